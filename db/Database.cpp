@@ -1,0 +1,185 @@
+#include "Database.h"
+
+#include "ConnectionUrl.h"
+#include "DbError.h"
+#include "PostgresBackend.h"
+#include "SqliteBackend.h"
+
+#include <QProcessEnvironment>
+
+#include <sqlite3.h>
+#include <libpq-fe.h>
+
+#include <vector>
+
+namespace tervo::db {
+
+namespace {
+std::mutex g_registryMutex;  // guards g_registry
+std::vector<Database *> g_registry;
+} // namespace
+
+Database::Database(QString databaseName) : m_name(std::move(databaseName))
+{
+    std::lock_guard lock(g_registryMutex);
+    g_registry.push_back(this);
+}
+
+Database::~Database()
+{
+    std::lock_guard lock(g_registryMutex);
+    std::erase(g_registry, this);
+}
+
+Database *Database::find(const QString &databaseName)
+{
+    std::lock_guard lock(g_registryMutex);
+    for (Database *db : g_registry)
+        if (db->m_name.compare(databaseName, Qt::CaseInsensitive) == 0)
+            return db;
+    return nullptr;
+}
+
+QStringList Database::params() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_params;
+}
+
+void Database::setParams(const QStringList &lines)
+{
+    std::lock_guard lock(m_mutex);
+    m_params = lines;
+}
+
+QString Database::paramValue(const QString &name) const
+{
+    std::lock_guard lock(m_mutex);
+    for (const QString &line : m_params) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq >= 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return {};
+}
+
+void Database::attach(const NativeConnection &native)
+{
+    if (!native.handle)
+        throw Error(QStringLiteral("Conexão do banco de dados inválida"));
+    std::lock_guard lock(m_mutex);
+    if (native.kind == BackendKind::Sqlite)
+        m_backend = std::make_unique<SqliteBackend>(static_cast<sqlite3 *>(native.handle), false, native.user);
+    else if (native.kind == BackendKind::Postgres)
+        m_backend = std::make_unique<PostgresBackend>(static_cast<PGconn *>(native.handle), false);
+    else
+        throw Error(QStringLiteral("Tipo de conexão do banco de dados desconhecido"));
+}
+
+void Database::attachBackend(std::unique_ptr<Backend> backend)
+{
+    std::lock_guard lock(m_mutex);
+    m_backend = std::move(backend);
+}
+
+void Database::close()
+{
+    std::lock_guard lock(m_mutex);
+    m_backend.reset();
+}
+
+bool Database::connected() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_backend != nullptr;
+}
+
+BackendKind Database::kind() const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_backend)
+        throw Error(QStringLiteral("Banco de dados %1 não conectado").arg(m_name));
+    return m_backend->kind();
+}
+
+void Database::openOwnConnection()
+{
+    // Settings of an installation: the parameter list first, then the environment.
+    QString server = paramValue(QStringLiteral("SERVER NAME"));
+    const auto env = QProcessEnvironment::systemEnvironment();
+    if (server.isEmpty())
+        server = env.value(QStringLiteral("TERVO_DATABASE_URL"));
+    const auto url = ConnectionUrl::parse(server);
+    if (!url)
+        throw DatabaseError(QStringLiteral("Banco de dados %1 sem endereço de conexão (SERVER NAME)").arg(m_name));
+    const QString user = paramValue(QStringLiteral("USER NAME"));
+    if (url->kind == BackendKind::Sqlite) {
+        m_backend = SqliteBackend::open(url->target, user);
+    } else {
+        QString password = paramValue(QStringLiteral("PASSWORD"));
+        auto backend = PostgresBackend::open(url->target, user, password);
+        password.fill(u'\0');
+        m_backend = std::move(backend);
+    }
+    if (afterConnect) {
+        try {
+            afterConnect();
+        } catch (...) {
+            m_backend.reset();
+            throw;
+        }
+    }
+}
+
+ResultSet Database::execute(const QString &sql, const QHash<QString, QVariant> &values)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_backend)
+        openOwnConnection();
+    const auto statements = prepareStatements(sql, m_backend->kind());
+    ResultSet last;
+    for (const PreparedStatement &st : statements) {
+        QVector<QVariant> bound;
+        bound.reserve(st.parameters.size());
+        for (const QString &name : st.parameters)
+            bound.push_back(values.value(name));
+        last = m_backend->execute(st, bound);
+    }
+    return last;
+}
+
+void Database::transaction(const std::function<void()> &work)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_backend)
+        openOwnConnection();
+    m_backend->executeScript(QStringLiteral("BEGIN"));
+    try {
+        work();
+    } catch (...) {
+        try {
+            m_backend->executeScript(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+        throw;
+    }
+    m_backend->executeScript(QStringLiteral("COMMIT"));
+}
+
+void Database::executeScript(const QString &sql)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_backend)
+        openOwnConnection();
+    m_backend->executeScript(sql);
+}
+
+QString Database::sessionUser()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_backend)
+        openOwnConnection();
+    return m_backend->sessionUser();
+}
+
+} // namespace tervo::db

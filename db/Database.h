@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Backend.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace tervo::db {
+
+/// A native connection handed over by a host: which backend it belongs to and
+/// the handle itself (`sqlite3*` or `PGconn*`). `user` names the session user
+/// for SQLite, which has none of its own.
+struct NativeConnection {
+    BackendKind kind;
+    void *handle;
+    QString user;
+};
+
+/// The database component queries bind to by name. One connection; every
+/// statement from any thread runs under its lock, one at a time.
+class Database {
+public:
+    explicit Database(QString databaseName);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    /// The live database of that name (any letter case), or nullptr.
+    static Database *find(const QString &databaseName);
+
+    const QString &databaseName() const { return m_name; }
+
+    /// The parameter list, one "NAME=value" line each.
+    QStringList params() const;
+    void setParams(const QStringList &lines);
+    /// Value of a parameter (name in any case); empty when missing.
+    QString paramValue(const QString &name) const;
+
+    /// Adopts a host's open session; never logs in nor runs `afterConnect`.
+    void attach(const NativeConnection &native);
+    /// Adopts a backend made elsewhere (tests, tools).
+    void attachBackend(std::unique_ptr<Backend> backend);
+    /// Forgets the connection (closing it when this component opened it).
+    void close();
+    bool connected() const;
+    BackendKind kind() const;
+
+    /// Runs when this component opens a connection of its own, after it is up.
+    std::function<void()> afterConnect;
+
+    /// Runs Oracle SQL with named values (names in any case). Opens the
+    /// component's own connection first when none is attached.
+    ResultSet execute(const QString &sql, const QHash<QString, QVariant> &values);
+
+    /// Runs `work` inside one native transaction (bulk set-up only: the station's
+    /// own statements commit one by one). Rolls back and rethrows on failure.
+    void transaction(const std::function<void()> &work);
+    /// Native SQL text as it stands, for schema set-up.
+    void executeScript(const QString &sql);
+
+    /// The session's database user as USER reports it.
+    QString sessionUser();
+
+private:
+    void openOwnConnection();
+
+    QString m_name;
+    mutable std::recursive_mutex m_mutex;  // serialises the connection; recursive for afterConnect
+    std::unique_ptr<Backend> m_backend;
+    QStringList m_params;
+};
+
+} // namespace tervo::db

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Backend.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QStringList>
+#include <QVariant>
+
+namespace tervo::db {
+
+/// One column value of the current row. Null is distinct from 0 and from "".
+class Field {
+public:
+    Field(QString name, QVariant value) : m_name(std::move(name)), m_value(std::move(value)) {}
+    const QString &name() const { return m_name; }
+    const QVariant &Value() const { return m_value; }
+    bool IsNull() const { return !m_value.isValid() || m_value.isNull(); }
+    QString AsString() const;
+    qint64 AsInteger() const;     ///< 0 for Null; throws on text that is no number
+    double AsFloat() const;       ///< 0 for Null; throws on text that is no number
+    QDateTime AsDateTime() const; ///< invalid for Null
+
+private:
+    QString m_name;
+    QVariant m_value;
+};
+
+/// A statement bound by name to a database component, used as the station
+/// uses it: SQL added line by line, named parameters, Open/ExecSQL, a cursor
+/// over rows it holds itself (the connection is free once Open returns).
+class Query {
+public:
+    explicit Query(QString databaseName = QStringLiteral("Data_Base"));
+
+    QString DatabaseName() const { return m_databaseName; }
+    void setDatabaseName(const QString &name) { m_databaseName = name; }
+
+    /// The statement text, one entry per line (joined with line breaks).
+    QStringList &SQL() { return m_sql; }
+    const QStringList &SQL() const { return m_sql; }
+    void Add(const QString &line) { m_sql.append(line); }
+
+    /// The value slot of a parameter the text declares (name in any case).
+    /// Throws when the text has no such parameter.
+    QVariant &ParamByName(const QString &name);
+    /// Names of the parameters the text declares, upper-cased, in order of first use.
+    QStringList ParamNames() const;
+
+    void Open();
+    void ExecSQL();
+    void Close();
+    bool Active() const { return m_active; }
+    qint64 RowsAffected() const { return m_rowsAffected; }
+
+    void First();
+    void Next();
+    bool Eof() const;
+    bool IsEmpty() const { return m_rows.rows.isEmpty(); }
+    int RecordCount() const { return int(m_rows.rows.size()); }
+
+    /// Column of the current row (name in any case); throws when missing or no row.
+    Field FieldByName(const QString &name) const;
+    bool HasField(const QString &name) const;
+    const QStringList &FieldNames() const { return m_rows.columns; }
+    const ResultSet &Rows() const { return m_rows; }
+
+private:
+    ResultSet run();
+
+    QString m_databaseName;
+    QStringList m_sql;
+    QHash<QString, QVariant> m_values;  // key: upper-cased parameter name
+    ResultSet m_rows;
+    int m_pos = 0;
+    bool m_active = false;
+    qint64 m_rowsAffected = 0;
+};
+
+} // namespace tervo::db

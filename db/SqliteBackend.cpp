@@ -1,0 +1,169 @@
+#include "SqliteBackend.h"
+
+#include "DbError.h"
+#include "OracleFunctions.h"
+#include "SqliteRoutines.h"
+
+#include <QDateTime>
+
+#include <sqlite3.h>
+
+namespace tervo::db {
+
+namespace {
+
+constexpr const char *kDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
+
+void bindValue(sqlite3_stmt *st, int idx, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(st, idx);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        sqlite3_bind_int64(st, idx, v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(st, idx, v.toDouble());
+        break;
+    case QMetaType::QDateTime: {
+        const QByteArray s = v.toDateTime().toString(QLatin1String(kDateTimeFormat)).toUtf8();
+        sqlite3_bind_text(st, idx, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QDate: {
+        const QByteArray s =
+            QDateTime(v.toDate(), QTime(0, 0)).toString(QLatin1String(kDateTimeFormat)).toUtf8();
+        sqlite3_bind_text(st, idx, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, idx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray s = v.toString().toUtf8();
+        sqlite3_bind_text(st, idx, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+bool isDateDecl(const char *decl)
+{
+    if (!decl)
+        return false;
+    const QByteArray d = QByteArray(decl).toUpper();
+    return d.startsWith("DATE") || d.startsWith("TIMESTAMP");
+}
+
+QVariant columnValue(sqlite3_stmt *st, int col)
+{
+    switch (sqlite3_column_type(st, col)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, col)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, col));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, col)),
+                                   sqlite3_column_bytes(st, col)));
+    default: {
+        const QString s = QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col));
+        if (isDateDecl(sqlite3_column_decltype(st, col))) {
+            const QDateTime dt = parseDateTimeText(s);
+            if (dt.isValid())
+                return QVariant(dt);
+        }
+        return QVariant(s);
+    }
+    }
+}
+
+} // namespace
+
+SqliteBackend::SqliteBackend(sqlite3 *db, bool owned, QString user)
+    : m_db(db), m_owned(owned), m_user(std::move(user)), m_state(std::make_unique<SessionState>())
+{
+    m_state->user = m_user.trimmed().isEmpty() ? QStringLiteral("TERVO") : m_user.trimmed().toUpper();
+    m_user = m_state->user;
+    sqlite3_busy_timeout(m_db, 10000);
+    registerSqliteRoutines(m_db, m_state.get());
+}
+
+SqliteBackend::~SqliteBackend()
+{
+    unregisterSqliteRoutines(m_db);
+    if (m_owned)
+        sqlite3_close_v2(m_db);
+}
+
+std::unique_ptr<SqliteBackend> SqliteBackend::open(const QString &path, const QString &user, bool create)
+{
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0),
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close_v2(db);
+        throw DatabaseError(QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(path, msg));
+    }
+    return std::make_unique<SqliteBackend>(db, true, user);
+}
+
+ResultSet SqliteBackend::execute(const PreparedStatement &stmt, const QVector<QVariant> &values)
+{
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = stmt.text.toUtf8();
+    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
+    if (!st)
+        return {};  // only blanks or comments
+    for (int i = 0; i < values.size(); ++i)
+        bindValue(st, i + 1, values[i]);
+    ResultSet rs;
+    const int ncol = sqlite3_column_count(st);
+    for (int c = 0; c < ncol; ++c)
+        rs.columns << QString::fromUtf8(sqlite3_column_name(st, c));
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            QVector<QVariant> row;
+            row.reserve(ncol);
+            for (int c = 0; c < ncol; ++c)
+                row.push_back(columnValue(st, c));
+            rs.rows.push_back(std::move(row));
+        } else if (rc == SQLITE_DONE) {
+            break;
+        } else {
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        }
+    }
+    rs.rowsAffected = ncol == 0 ? sqlite3_changes64(m_db) : rs.rows.size();
+    return rs;
+}
+
+void SqliteBackend::executeScript(const QString &sql)
+{
+    char *err = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(m_db));
+        sqlite3_free(err);
+        throw DatabaseError(msg);
+    }
+}
+
+} // namespace tervo::db

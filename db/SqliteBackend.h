@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Backend.h"
+
+#include <QHash>
+
+#include <memory>
+
+struct sqlite3;
+
+namespace tervo::db {
+
+/// SQLite connection with the Oracle functions and package routines the
+/// station's statements call registered on it. Adopts a host's handle (not
+/// owned) or owns one it opened.
+class SqliteBackend final : public Backend {
+public:
+    SqliteBackend(sqlite3 *db, bool owned, QString user);
+    ~SqliteBackend() override;
+    SqliteBackend(const SqliteBackend &) = delete;
+    SqliteBackend &operator=(const SqliteBackend &) = delete;
+
+    /// Opens a database file; `create` makes a missing file, else it is an error.
+    static std::unique_ptr<SqliteBackend> open(const QString &path, const QString &user, bool create = false);
+
+    BackendKind kind() const override { return BackendKind::Sqlite; }
+    ResultSet execute(const PreparedStatement &stmt, const QVector<QVariant> &values) override;
+    void executeScript(const QString &sql) override;
+    QString sessionUser() override { return m_user; }
+    sqlite3 *handle() const { return m_db; }
+
+    /// Session state the package routines keep per connection, as Oracle
+    /// package variables are per session.
+    struct SessionState {
+        QString user;
+        qint64 empresa = 1;
+        bool empresaSet = false;
+        QHash<QString, QVariant> packageVariables;  ///< key: schema.package.variable
+    };
+
+private:
+    sqlite3 *m_db;
+    bool m_owned;
+    QString m_user;
+    std::unique_ptr<SessionState> m_state;
+};
+
+} // namespace tervo::db

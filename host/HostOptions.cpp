@@ -1,0 +1,89 @@
+#include "HostOptions.h"
+
+namespace tervo::host {
+
+QString HostOptions::usage()
+{
+    return QStringLiteral(
+        "uso:\n"
+        "  tervo-host [--db URL] [--station NOME] [--user NOME] [--language N] [--company N] [--modeless]\n"
+        "  tervo-host init-db [--db URL] [--demo-data] [--label-folder PASTA]\n"
+        "  tervo-host sql [--db URL] \"COMANDO\"\n"
+        "URL: sqlite:CAMINHO ou postgresql://usuario@servidor:porta/banco (senha em PGPASSWORD ou ~/.pgpass)\n");
+}
+
+std::optional<HostOptions> HostOptions::parse(const QStringList &args, QString *error)
+{
+    HostOptions o;
+    int i = 0;
+    if (!args.isEmpty() && args[0] == u"init-db") {
+        o.command = Command::InitDb;
+        i = 1;
+    } else if (!args.isEmpty() && args[0] == u"sql") {
+        o.command = Command::Sql;
+        i = 1;
+    }
+    const auto value = [&](const QString &opt) -> std::optional<QString> {
+        if (i + 1 >= args.size()) {
+            *error = QStringLiteral("a opção %1 precisa de um valor").arg(opt);
+            return std::nullopt;
+        }
+        return args[++i];
+    };
+    const auto integer = [&](const QString &opt, int *out) {
+        const auto v = value(opt);
+        if (!v)
+            return false;
+        bool ok = false;
+        *out = v->toInt(&ok);
+        if (!ok)
+            *error = QStringLiteral("a opção %1 espera um número inteiro, não '%2'").arg(opt, *v);
+        return ok;
+    };
+    for (; i < args.size(); ++i) {
+        const QString &a = args[i];
+        std::optional<QString> v;
+        if (a == u"--help" || a == u"-h") {
+            o.command = Command::Help;
+            return o;
+        } else if (a == u"--db") {
+            if (!(v = value(a)))
+                return std::nullopt;
+            o.db = *v;
+        } else if (a == u"--station" && o.command == Command::Run) {
+            if (!(v = value(a)))
+                return std::nullopt;
+            o.station = *v;
+        } else if (a == u"--user" && o.command == Command::Run) {
+            if (!(v = value(a)))
+                return std::nullopt;
+            o.user = *v;
+        } else if (a == u"--language" && o.command == Command::Run) {
+            if (!integer(a, &o.language))
+                return std::nullopt;
+        } else if (a == u"--company" && o.command == Command::Run) {
+            if (!integer(a, &o.company))
+                return std::nullopt;
+        } else if (a == u"--modeless" && o.command == Command::Run) {
+            o.modeless = true;
+        } else if (a == u"--demo-data" && o.command == Command::InitDb) {
+            o.demoData = true;
+        } else if (a == u"--label-folder" && o.command == Command::InitDb) {
+            if (!(v = value(a)))
+                return std::nullopt;
+            o.labelFolder = *v;
+        } else if (o.command == Command::Sql && !a.startsWith(u"--") && o.statement.isEmpty()) {
+            o.statement = a;
+        } else {
+            *error = QStringLiteral("opção desconhecida: %1").arg(a);
+            return std::nullopt;
+        }
+    }
+    if (o.command == Command::Sql && o.statement.trimmed().isEmpty()) {
+        *error = QStringLiteral("informe o comando SQL");
+        return std::nullopt;
+    }
+    return o;
+}
+
+} // namespace tervo::host

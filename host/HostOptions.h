@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tervo::host {
+
+/// The command line of tervo-host.
+struct HostOptions {
+    enum class Command { Run, InitDb, Sql, Help };
+    Command command = Command::Run;
+    QString db;          ///< database URL; empty: the default SQLite file
+    QString station;     ///< workstation name (as the ClientName variable gives it)
+    QString user;        ///< SQLite session user
+    int language = 1;
+    int company = 1;
+    bool modeless = false;
+    bool demoData = false;
+    QString labelFolder; ///< init-db --demo-data: where the demo printer writes
+    QString statement;   ///< sql
+
+    /// Parses the arguments after the program name; an error text on bad input.
+    static std::optional<HostOptions> parse(const QStringList &args, QString *error);
+    static QString usage();
+};
+
+} // namespace tervo::host

@@ -1,0 +1,230 @@
+// tervo-host: stands in for the ERP client. Opens the database, writes the
+// session parameters, loads the station plug-in and calls its exports; also
+// creates the schema (init-db) and runs single statements for support (sql).
+#include "HostOptions.h"
+#include "PluginLoader.h"
+
+#include "ConnectionUrl.h"
+#include "Database.h"
+#include "DbError.h"
+#include "FormatSettings.h"
+#include "PostgresBackend.h"
+#include "SchemaInstaller.h"
+#include "SqliteBackend.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace tervo;
+
+namespace {
+
+constexpr int kBadInput = 2;
+
+int fail(const QString &message)
+{
+    QTextStream(stderr) << "tervo-host: " << message << '\n';
+    return kBadInput;
+}
+
+QString defaultDatabaseUrl()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tervo");
+    return QStringLiteral("sqlite:") + dir + QStringLiteral("/tervo.db");
+}
+
+/// Opens a database component on the URL with a connection of its own.
+std::unique_ptr<db::Database> openOwned(const db::ConnectionUrl &url, bool create, const QString &user)
+{
+    auto database = std::make_unique<db::Database>(QStringLiteral("Data_Base"));
+    if (url.kind == db::BackendKind::Sqlite) {
+        if (create)
+            QDir().mkpath(QFileInfo(url.target).absolutePath());
+        else if (!QFileInfo::exists(url.target))
+            throw db::Error(QStringLiteral("o arquivo %1 não existe (crie-o com: tervo-host init-db --db sqlite:%1)")
+                                .arg(url.target));
+        database->attachBackend(db::SqliteBackend::open(url.target, user, create));
+    } else {
+        database->attachBackend(db::PostgresBackend::open(url.target));
+    }
+    return database;
+}
+
+int initDb(const host::HostOptions &o, const db::ConnectionUrl &url)
+{
+    auto database = openOwned(url, true, o.user);
+    const auto result = schema::installSchema(*database);
+    QTextStream out(stdout);
+    out << "esquema versão " << schema::kSchemaVersion << " em " << url.redacted() << ": " << result.createdTables
+        << " tabelas criadas, " << result.addedColumns << " colunas acrescentadas\n";
+    if (o.demoData) {
+        QString folder = o.labelFolder;
+        if (folder.isEmpty())
+            folder = url.kind == db::BackendKind::Sqlite ? QFileInfo(url.target).absolutePath() + QStringLiteral("/etiquetas")
+                                                        : QDir::current().absoluteFilePath(QStringLiteral("etiquetas"));
+        schema::loadDemoData(*database, folder);
+        out << "dados de demonstração carregados; etiquetas em " << QDir(folder).absolutePath() << '\n';
+    }
+    return 0;
+}
+
+int runSql(const host::HostOptions &o, const db::ConnectionUrl &url)
+{
+    auto database = openOwned(url, false, o.user);
+    const db::ResultSet rs = database->execute(o.statement, {});
+    QTextStream out(stdout);
+    if (rs.columns.isEmpty()) {
+        out << rs.rowsAffected << " linha(s) afetada(s)\n";
+        return 0;
+    }
+    out << rs.columns.join(u'\t') << '\n';
+    for (const auto &row : rs.rows) {
+        QStringList cells;
+        for (const QVariant &v : row)
+            cells << db::variantToText(v).replace(u'\t', u' ').replace(u'\n', u' ');
+        out << cells.join(u'\t') << '\n';
+    }
+    return 0;
+}
+
+/// The host's own connection, handed to the plug-in by pointer.
+struct NativeSession {
+    sqlite3 *sqlite = nullptr;
+    PGconn *pg = nullptr;
+    QByteArray user;
+    TervoDbHandle handle{};
+    ~NativeSession()
+    {
+        if (sqlite)
+            sqlite3_close_v2(sqlite);
+        if (pg)
+            PQfinish(pg);
+    }
+};
+
+void openNative(NativeSession &s, const db::ConnectionUrl &url, const QString &user)
+{
+    s.handle.size = sizeof(TervoDbHandle);
+    s.handle.version = TERVO_DB_HANDLE_VERSION;
+    if (url.kind == db::BackendKind::Sqlite) {
+        if (!QFileInfo::exists(url.target))
+            throw db::Error(QStringLiteral("o arquivo %1 não existe (crie-o com: tervo-host init-db --db sqlite:%1 --demo-data)")
+                                .arg(url.target));
+        if (sqlite3_open_v2(url.target.toUtf8().constData(), &s.sqlite, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+                            nullptr) != SQLITE_OK)
+            throw db::Error(QStringLiteral("não foi possível abrir %1: %2")
+                                .arg(url.target, QString::fromUtf8(sqlite3_errmsg(s.sqlite))));
+        s.user = user.toUtf8();
+        s.handle.backend = TERVO_DB_SQLITE;
+        s.handle.connection = s.sqlite;
+        s.handle.user = s.user.isEmpty() ? nullptr : s.user.constData();
+    } else {
+        s.pg = PQconnectdb(url.target.toUtf8().constData());
+        if (!s.pg || PQstatus(s.pg) != CONNECTION_OK)
+            throw db::Error(QString::fromUtf8(s.pg ? PQerrorMessage(s.pg) : "sem memória").trimmed());
+        s.handle.backend = TERVO_DB_POSTGRES;
+        s.handle.connection = s.pg;
+    }
+}
+
+/// Leaves the session parameters for the plug-in, as the ERP client does.
+void writeSessionParameters(const NativeSession &s, const host::HostOptions &o)
+{
+    db::Database session(QStringLiteral("tervo_host_session"));
+    session.attach({s.handle.backend == TERVO_DB_SQLITE ? db::BackendKind::Sqlite : db::BackendKind::Postgres,
+                    s.handle.connection, QString::fromUtf8(s.user)});
+    session.execute(QStringLiteral("delete from tervo.tervo_session where name like '*BDE*%'"), {});
+    const QList<std::pair<QString, QString>> rows{
+        std::pair{QStringLiteral("*BDE*LANGUAGE"), QString::number(o.language)},
+        std::pair{QStringLiteral("*BDE*DEFAULT COMPANY"), QString::number(o.company)}};
+    int order = 1;
+    for (const auto &[name, value] : rows)
+        session.execute(QStringLiteral("insert into tervo.tervo_session (name, c_value, n_value) values (:n, :c, :o)"),
+                        {{QStringLiteral("N"), name}, {QStringLiteral("C"), value}, {QStringLiteral("O"), order++}});
+}
+
+bool haveDisplay()
+{
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY")
+           || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+int runStation(int argc, char **argv, const host::HostOptions &o, const db::ConnectionUrl &url)
+{
+    if (!haveDisplay())
+        return fail(QStringLiteral("sem tela gráfica (DISPLAY). Rode com: xvfb-run -a tervo-host ... "
+                                   "ou defina QT_QPA_PLATFORM=offscreen"));
+    if (!o.station.isEmpty())
+        qputenv("ClientName", o.station.toLocal8Bit());
+    QApplication app(argc, argv);
+    NativeSession session;
+    openNative(session, url, o.user);
+    writeSessionParameters(session, o);
+
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libtervo_producao.so"));
+    host::PluginLoader plugin(path);
+    if (!plugin.ok())
+        return fail(plugin.error());
+    int rc = 0;
+    try {
+        plugin.dbSync(nullptr, &session.handle, nullptr);
+        plugin.exProducao(nullptr, o.modeless ? 0 : 1);
+        if (o.modeless)
+            rc = app.exec();
+    } catch (const db::Error &e) {
+        plugin.libExit();
+        return fail(e.message());
+    } catch (const std::exception &e) {
+        plugin.libExit();
+        return fail(QString::fromLocal8Bit(e.what()));
+    }
+    plugin.libExit();
+    return rc;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    QString error;
+    const auto options = host::HostOptions::parse(args, &error);
+    if (!options)
+        return fail(error + QStringLiteral("\n") + host::HostOptions::usage());
+    if (options->command == host::HostOptions::Command::Help) {
+        QTextStream(stdout) << host::HostOptions::usage();
+        return 0;
+    }
+    std::unique_ptr<QCoreApplication> core;
+    if (options->command != host::HostOptions::Command::Run)
+        core = std::make_unique<QCoreApplication>(argc, argv);
+    const QString text = options->db.isEmpty() ? defaultDatabaseUrl() : options->db;
+    const auto url = db::ConnectionUrl::parse(text);
+    if (!url)
+        return fail(QStringLiteral("endereço de banco inválido: use sqlite:CAMINHO ou postgresql://..."));
+    try {
+        switch (options->command) {
+        case host::HostOptions::Command::InitDb:
+            return initDb(*options, *url);
+        case host::HostOptions::Command::Sql:
+            return runSql(*options, *url);
+        default:
+            return runStation(argc, argv, *options, *url);
+        }
+    } catch (const db::Error &e) {
+        return fail(e.message());
+    } catch (const std::exception &e) {
+        return fail(QString::fromLocal8Bit(e.what()));
+    }
+}

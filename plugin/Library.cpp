@@ -1,0 +1,88 @@
+#include "Library.h"
+
+#include "DbError.h"
+#include "FormatSettings.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <atomic>
+
+namespace tervo {
+
+TF_PesquisaGlobal *F_PesquisaGlobal = nullptr;
+TF_PesquisaGlobal2 *F_PesquisaGlobal2 = nullptr;
+TF_PesquisaGlobal5 *F_PesquisaGlobal5 = nullptr;
+TF_PesquisaGlobal5Report *F_PesquisaGlobal5Report = nullptr;
+TF_Erro *F_Erro = nullptr;
+TDataModule_Library *DataModule_Library = nullptr;
+
+namespace {
+std::atomic<bool> g_errorsRouted{false};
+bool g_loaded = false;
+
+template <class T>
+void destroyGlobal(T *&global)
+{
+    T *object = global;
+    global = nullptr;
+    delete object;
+}
+} // namespace
+
+void LibraryLoad()
+{
+    if (g_loaded || !QApplication::instance())
+        return;
+    g_loaded = true;
+    F_PesquisaGlobal = new TF_PesquisaGlobal;
+    F_PesquisaGlobal2 = new TF_PesquisaGlobal2;
+    F_PesquisaGlobal5 = new TF_PesquisaGlobal5;
+    F_PesquisaGlobal5Report = new TF_PesquisaGlobal5Report;
+    F_Erro = new TF_Erro;
+    DataModule_Library = new TDataModule_Library;
+    db::FormatSettings fs = db::formatSettings();
+    fs.shortDateFormat = QStringLiteral("dd/MM/yyyy");
+    db::setFormatSettings(fs);
+}
+
+void LibraryExit()
+{
+    destroyGlobal(F_PesquisaGlobal);
+    destroyGlobal(F_PesquisaGlobal2);
+    destroyGlobal(F_PesquisaGlobal5);
+    destroyGlobal(F_PesquisaGlobal5Report);
+    destroyGlobal(F_Erro);
+    destroyGlobal(DataModule_Library);
+    g_errorsRouted = false;
+    g_loaded = false;
+}
+
+bool errorsRouted() { return g_errorsRouted; }
+void setErrorsRouted(bool routed) { g_errorsRouted = routed; }
+
+void runGuarded(QObject *sender, const std::function<void()> &handler)
+{
+    QString message;
+    try {
+        handler();
+        return;
+    } catch (const db::Error &e) {
+        message = e.message();
+    } catch (const std::exception &e) {
+        message = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        message = QStringLiteral("Erro desconhecido");
+    }
+    if (g_errorsRouted && F_Erro) {
+        try {
+            F_Erro->Translate(sender, message);
+            return;
+        } catch (...) {
+            // The wording could not be read (database down): show the raw text.
+        }
+    }
+    QMessageBox::critical(nullptr, QStringLiteral("Mensagem"), message);
+}
+
+} // namespace tervo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace tervo::db {
+class Database;
+}
+
+namespace tervo::schema {
+
+/// Version of the schema this build creates; a database at an older version is
+/// brought up to date by `installSchema`.
+constexpr int kSchemaVersion = 1;
+
+struct InstallResult {
+    int previousVersion = 0;  ///< 0: the database was empty
+    int createdTables = 0;
+    int addedColumns = 0;
+};
+
+/// Creates or completes the station's schema on the database: schemas, tables,
+/// missing columns, indexes, sequences and routines. Running it on an
+/// up-to-date database changes nothing.
+InstallResult installSchema(db::Database &database);
+
+/// Loads the demonstration plant (one company, two automatic lines, products,
+/// an order, pre-labels and a ZPL layout). `labelFolder` is where the demo
+/// printer port writes its label files.
+void loadDemoData(db::Database &database, const QString &labelFolder);
+
+/// Version recorded in the database; 0 when there is none.
+int schemaVersion(db::Database &database);
+
+} // namespace tervo::schema

@@ -1,0 +1,105 @@
+-- Oracle built-ins the station's statements use, and the schema's package
+-- routines, as PostgreSQL functions. A package routine PKG.NAME of schema S
+-- is S.pkg__name (the SQL translation layer maps the names).
+
+CREATE OR REPLACE FUNCTION public.nvl(anycompatible, anycompatible) RETURNS anycompatible
+    LANGUAGE sql IMMUTABLE AS 'SELECT coalesce($1, $2)';
+
+CREATE OR REPLACE FUNCTION public.decode(anyelement, anyelement, anycompatible) RETURNS anycompatible
+    LANGUAGE sql IMMUTABLE AS 'SELECT CASE WHEN $1 = $2 OR ($1 IS NULL AND $2 IS NULL) THEN $3 END';
+CREATE OR REPLACE FUNCTION public.decode(anyelement, anyelement, anycompatible, anycompatible) RETURNS anycompatible
+    LANGUAGE sql IMMUTABLE AS 'SELECT CASE WHEN $1 = $2 OR ($1 IS NULL AND $2 IS NULL) THEN $3 ELSE $4 END';
+CREATE OR REPLACE FUNCTION public.decode(anyelement, anyelement, anycompatible, anyelement, anycompatible) RETURNS anycompatible
+    LANGUAGE sql IMMUTABLE AS
+    'SELECT CASE WHEN $1 = $2 OR ($1 IS NULL AND $2 IS NULL) THEN $3
+                 WHEN $1 = $4 OR ($1 IS NULL AND $4 IS NULL) THEN $5 END';
+CREATE OR REPLACE FUNCTION public.decode(anyelement, anyelement, anycompatible, anyelement, anycompatible, anycompatible) RETURNS anycompatible
+    LANGUAGE sql IMMUTABLE AS
+    'SELECT CASE WHEN $1 = $2 OR ($1 IS NULL AND $2 IS NULL) THEN $3
+                 WHEN $1 = $4 OR ($1 IS NULL AND $4 IS NULL) THEN $5 ELSE $6 END';
+
+CREATE OR REPLACE FUNCTION public.trunc(timestamp) RETURNS timestamp(0)
+    LANGUAGE sql IMMUTABLE AS 'SELECT date_trunc(''day'', $1)';
+
+CREATE OR REPLACE FUNCTION public.to_number(text) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS 'SELECT trim($1)::numeric';
+
+-- Package variables live for the session, as Oracle's do.
+CREATE OR REPLACE FUNCTION public.ora_set_package_var(name text, value text) RETURNS void
+    LANGUAGE sql AS $$ SELECT set_config('tervo_pkg.' || replace(lower(name), '.', '__'), coalesce(value, ''), false) $$;
+CREATE OR REPLACE FUNCTION public.ora_package_var(name text) RETURNS text
+    LANGUAGE sql STABLE AS $$ SELECT nullif(current_setting('tervo_pkg.' || replace(lower(name), '.', '__'), true), '') $$;
+
+CREATE OR REPLACE FUNCTION tervo.pkg_tervo__set_empresa(codigo numeric) RETURNS void
+    LANGUAGE sql AS $$ SELECT set_config('tervo_pkg.empresa', codigo::text, false) $$;
+CREATE OR REPLACE FUNCTION tervo.pkg_tervo__get_empresa() RETURNS numeric
+    LANGUAGE sql STABLE AS $$ SELECT coalesce(nullif(current_setting('tervo_pkg.empresa', true), '')::numeric, 1) $$;
+
+CREATE OR REPLACE FUNCTION tervo.set_nls_parameters() RETURNS void
+    LANGUAGE sql AS $$ SELECT set_config('DateStyle', 'ISO, DMY', false) $$;
+
+-- Role activation with a password: the password's SHA-256 is the setting kept
+-- in tervo.config_papel (none set: the role is open, as on a fresh install).
+CREATE OR REPLACE FUNCTION tervo.habilitar_papel(senha text) RETURNS void
+    LANGUAGE plpgsql AS $$
+DECLARE
+    esperado text;
+BEGIN
+    SELECT senha_papel_sha256 INTO esperado FROM tervo.config_papel LIMIT 1;
+    IF coalesce(esperado, '') <> '' AND esperado <> encode(sha256(convert_to(coalesce(senha, ''), 'UTF8')), 'hex') THEN
+        RAISE EXCEPTION 'ORA-01979: missing or invalid password for role ''TERVO_USER''';
+    END IF;
+    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'tervo_user') AND pg_has_role('tervo_user', 'MEMBER') THEN
+        EXECUTE 'SET ROLE tervo_user';
+    END IF;
+END $$;
+
+CREATE OR REPLACE FUNCTION tervo.pkg_erro__mensagem_erro(mensagem text) RETURNS text
+    LANGUAGE sql STABLE AS $$
+    SELECT coalesce((SELECT m.mensagem FROM tervo.mensagem_erro m
+                      WHERE strpos($1, m.padrao) > 0
+                      ORDER BY length(m.padrao) DESC, m.id_mensagem_erro LIMIT 1), $1) $$;
+
+-- An order bound to a shift is visible only while that shift runs.
+CREATE OR REPLACE FUNCTION tervo_pcp.pkg_linha_producao__visualizaopturno(op numeric) RETURNS numeric
+    LANGUAGE sql STABLE AS $$
+    SELECT coalesce((SELECT CASE WHEN t.hora_inicio_turno IS NULL OR t.hora_fim_turno IS NULL THEN 1
+                                 WHEN to_char(localtimestamp, 'HH24:MI') BETWEEN t.hora_inicio_turno AND t.hora_fim_turno THEN 1
+                                 ELSE 0 END
+                       FROM tervo_pcp.tabela_pcp t WHERE t.id_tabela_pcp = $1), 1)::numeric $$;
+
+CREATE OR REPLACE FUNCTION tervo_pcp.pkg_historico_horas_tabela_pcp__situacao_tabela_pcp(op numeric) RETURNS text
+    LANGUAGE sql STABLE AS $$
+    SELECT CASE situacao WHEN 'I' THEN 'Iniciada' WHEN 'F' THEN 'Finalizada' WHEN 'C' THEN 'Cancelada'
+                         ELSE 'Programada' END
+      FROM tervo_pcp.tabela_pcp WHERE id_tabela_pcp = $1 $$;
+
+CREATE OR REPLACE FUNCTION tervo_pcp.pkg_parametro_balanca_item__setar_porta_serial_balanca(item numeric, porta text) RETURNS void
+    LANGUAGE sql AS $$ UPDATE tervo_pcp.parametro_balanca_item SET porta = $2 WHERE id_parametro_balanca_item = $1 $$;
+
+CREATE OR REPLACE FUNCTION tervo_ven.pkg_layout_exp__setar_data_utilizacao(id_layout numeric) RETURNS void
+    LANGUAGE sql AS $$ UPDATE tervo_ven.layout_exp SET data_utilizacao = localtimestamp(0) WHERE id_layout_exp = $1 $$;
+
+CREATE OR REPLACE FUNCTION tervo_fis.pkg_inconsistencia_contabil__grava_inconsistencia() RETURNS void
+    LANGUAGE plpgsql AS $$
+BEGIN
+    INSERT INTO tervo_fis.inconsistencia_contabilizacao (codigo_empresa, data, chave, especie, documento, descricao_erro)
+        SELECT codigo_empresa, data, chave, especie, documento, descricao_erro FROM tervo_fis.inconsistencia_pendente;
+    DELETE FROM tervo_fis.inconsistencia_pendente;
+END $$;
+
+CREATE OR REPLACE FUNCTION tervo_fis.pkg_inconsistencia_contabil__zera_inconsistencia() RETURNS void
+    LANGUAGE sql AS $$ SELECT NULL::void $$;
+
+CREATE OR REPLACE FUNCTION tervo_pcp.pkg_conta_corrente_lote__incluir(
+    p_id_lote_entrada numeric, p_id_documento numeric, p_id_item_documento numeric, p_id_nota_fiscal numeric,
+    p_id_item_nota_fiscal numeric, p_id_ordem numeric, p_sequencial_produto numeric, p_codigo_almoxarifado numeric,
+    p_numero_caixa text, p_data_producao timestamp, p_peso numeric, p_id_lote_origem numeric,
+    p_tipo_movimento numeric, p_especie_movimento text, p_observacao text, p_estorno text, p_quantidade numeric)
+    RETURNS void LANGUAGE sql AS $$
+    INSERT INTO tervo_pcp.conta_corrente_lote (id_conta_corrente_lote, id_lote_entrada, id_documento, id_item_documento,
+        id_nota_fiscal, id_item_nota_fiscal, id_ordem, sequencial_produto, codigo_almoxarifado, numero_caixa,
+        data_producao, peso, id_lote_origem, tipo_movimento, especie_movimento, observacao, estorno, quantidade,
+        data_criacao)
+    VALUES (nextval('tervo_pcp.sq_conta_corrente_lote'), $1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14,
+            $15, $16, $17, localtimestamp(0)) $$;
