@@ -137,12 +137,15 @@ ResultSet Database::execute(const QString &sql, const QHash<QString, QVariant> &
     if (!m_backend)
         openOwnConnection();
     const auto statements = prepareStatements(sql, m_backend->kind());
+    QHash<QString, QVariant> byName;  // names match without regard to case
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        byName.insert(it.key().toUpper(), it.value());
     ResultSet last;
     for (const PreparedStatement &st : statements) {
         QVector<QVariant> bound;
         bound.reserve(st.parameters.size());
         for (const QString &name : st.parameters)
-            bound.push_back(values.value(name));
+            bound.push_back(byName.value(name));
         last = m_backend->execute(st, bound);
     }
     return last;

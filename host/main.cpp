@@ -32,7 +32,8 @@ constexpr int kBadInput = 2;
 
 int fail(const QString &message)
 {
-    QTextStream(stderr) << "tervo-host: " << message << '\n';
+    // One line, whatever the library below wrote (libpq adds hints on new lines).
+    QTextStream(stderr) << "tervo-host: " << message.simplified() << '\n';
     return kBadInput;
 }
 
@@ -165,10 +166,10 @@ int runStation(int argc, char **argv, const host::HostOptions &o, const db::Conn
                                    "ou defina QT_QPA_PLATFORM=offscreen"));
     if (!o.station.isEmpty())
         qputenv("ClientName", o.station.toLocal8Bit());
-    QApplication app(argc, argv);
     NativeSession session;
     openNative(session, url, o.user);
     writeSessionParameters(session, o);
+    QApplication app(argc, argv);
 
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libtervo_producao.so"));
     host::PluginLoader plugin(path);
@@ -201,7 +202,7 @@ int main(int argc, char **argv)
     QString error;
     const auto options = host::HostOptions::parse(args, &error);
     if (!options)
-        return fail(error + QStringLiteral("\n") + host::HostOptions::usage());
+        return fail(error + QStringLiteral(" (tervo-host --help)"));
     if (options->command == host::HostOptions::Command::Help) {
         QTextStream(stdout) << host::HostOptions::usage();
         return 0;

@@ -175,7 +175,7 @@ QString NomeEstacaoDe(const QByteArray &clientNameRaw, bool clientNameSet, const
     const QString trimmed = raw.trimmed();
     const bool fallback = !clientNameSet || trimmed.isEmpty() || trimmed == u"Console"
                           || trimmed == u"MS Sans Serif" || trimmed.size() < 4 || raw.contains(u'?')
-                          || raw.contains(QChar(0xFF));
+                          || raw.contains(QChar(0xFF)) || clientNameRaw.contains(char(0xFF));
     // The computer name is read into a 15-character NetBIOS-sized buffer.
     return (fallback ? computerName.left(15) : raw).toUpper();
 }

@@ -14,6 +14,10 @@ case "$cmd" in
       mkdir -p "$dir"
       [ "$(id -u)" = 0 ] && chown postgres:postgres "$dir"
       as_pg "$bindir/initdb" -N -A trust -U postgres -E UTF8 --locale=C.UTF-8 -D "$dir" >/dev/null
+      # One role that must give a password, for the tests of a refused login.
+      { echo "host all tervo_senha 127.0.0.1/32 scram-sha-256"; cat "$dir/pg_hba.conf"; } > "$dir/pg_hba.new"
+      mv "$dir/pg_hba.new" "$dir/pg_hba.conf"
+      [ "$(id -u)" = 0 ] && chown postgres:postgres "$dir/pg_hba.conf"
     fi
     as_pg "$bindir/pg_ctl" -w -D "$dir" -l "$dir/server.log" \
       -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null

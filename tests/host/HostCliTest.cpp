@@ -1,0 +1,95 @@
+#include "DbFixture.h"
+
+#include "PostgresBackend.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace tervo;
+
+namespace {
+
+struct HostRun {
+    int code;
+    QString out;
+    QString err;
+};
+
+HostRun host(const QStringList &args, bool display = true)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (!display)
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(QDir(QStringLiteral(TERVO_BIN_DIR)).filePath(QStringLiteral("tervo-host")), args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(HostCli, BadInputGivesOneLineAndExitCodeTwo)
+{
+    QTemporaryDir dir;
+    const QString missing = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("nao.db"));
+    const QStringList cases[] = {
+        {QStringLiteral("--nao-existe")},
+        {QStringLiteral("--db"), QStringLiteral("mysql://x/y")},
+        {QStringLiteral("--db")},
+        {QStringLiteral("--language"), QStringLiteral("dois")},
+        {QStringLiteral("--db"), missing},
+        {QStringLiteral("sql"), QStringLiteral("--db"), missing, QStringLiteral("select 1 from dual")},
+        {QStringLiteral("sql"), QStringLiteral("--db"), QStringLiteral("postgresql://127.0.0.1:1/nada"),
+         QStringLiteral("select 1 from dual")},
+    };
+    for (const QStringList &args : cases) {
+        const HostRun r = host(args);
+        EXPECT_EQ(r.code, 2) << args.join(u' ').toStdString();
+        EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("tervo-host: "))) << r.err.toStdString();
+    }
+    const HostRun noDisplay = host({QStringLiteral("--db"), missing}, false);
+    EXPECT_EQ(noDisplay.code, 2);
+    EXPECT_TRUE(noDisplay.err.contains(QStringLiteral("xvfb-run"))) << noDisplay.err.toStdString();
+}
+
+TEST(HostCli, InitDbThenSqlPrintsRows)
+{
+    QTemporaryDir dir;
+    const QString url = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("demo.db"));
+    HostRun r = host({QStringLiteral("init-db"), QStringLiteral("--db"), url, QStringLiteral("--demo-data")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = host({QStringLiteral("init-db"), QStringLiteral("--db"), url});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.contains(QStringLiteral(": 0 tabelas criadas, 0 colunas acrescentadas"))) << r.out.toStdString();
+    r = host({QStringLiteral("sql"), QStringLiteral("--db"), url,
+              QStringLiteral("select id_linha_producao, descricao from tervo_pcp.linha_producao where ativa = 1 "
+                             "and utiliza_esteira_automatizada = 1 order by 1")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("id_linha_producao\tdescricao\n1\tDESOSSA 01 - ESTEIRA TORFRESMA\n"
+                                    "2\tEMBALAGEM 02 - LEITOR E BALANÇA\n"));
+    r = host({QStringLiteral("sql"), QStringLiteral("--db"), url, QStringLiteral("select * from tervo.nada")});
+    EXPECT_EQ(r.code, 2);
+}
+
+TEST(HostCli, AWrongPasswordIsRefusedAndNeverPrinted)
+{
+    if (test::postgresTestServer().isEmpty())
+        GTEST_SKIP() << "no PostgreSQL server";
+    auto admin = db::PostgresBackend::open(test::postgresTestServer());
+    admin->executeScript(QStringLiteral("DROP ROLE IF EXISTS tervo_senha; CREATE ROLE tervo_senha LOGIN PASSWORD 'certa'"));
+    QUrl u(test::postgresTestServer());
+    u.setUserName(QStringLiteral("tervo_senha"));
+    u.setPassword(QStringLiteral("Errada#Secreta"));
+    const HostRun r = host({QStringLiteral("sql"), QStringLiteral("--db"), u.toString(), QStringLiteral("select 1 from dual")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_FALSE((r.out + r.err).contains(QStringLiteral("Errada"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("password"))) << r.err.toStdString();
+}

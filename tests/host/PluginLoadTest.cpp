@@ -1,0 +1,118 @@
+#include "DbFixture.h"
+#include "ModalHelper.h"
+#include "PluginLoader.h"
+
+#include "PostgresBackend.h"
+#include "SqliteBackend.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QWidget>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+using namespace tervo;
+
+namespace {
+
+QString binDir() { return QStringLiteral(TERVO_BIN_DIR); }
+
+QWidget *topLevel(const QString &objectName)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == objectName)
+            return w;
+    return nullptr;
+}
+
+/// A native connection of the test database, as the host hands it over.
+struct HostSession {
+    sqlite3 *lite = nullptr;
+    PGconn *pg = nullptr;
+    TervoDbHandle handle{sizeof(TervoDbHandle), TERVO_DB_HANDLE_VERSION, 0, nullptr, "TERVO"};
+    HostSession(test::Backend backend, const QString &url)
+    {
+        if (backend == test::Backend::Sqlite) {
+            sqlite3_open_v2(url.toUtf8().constData(), &lite, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+            handle.backend = TERVO_DB_SQLITE;
+            handle.connection = lite;
+        } else {
+            pg = PQconnectdb(url.toUtf8().constData());
+            handle.backend = TERVO_DB_POSTGRES;
+            handle.connection = pg;
+        }
+    }
+    ~HostSession()
+    {
+        if (lite)
+            sqlite3_close_v2(lite);
+        if (pg)
+            PQfinish(pg);
+    }
+};
+
+class PluginLoadTest : public test::DemoDbTest {};
+
+} // namespace
+
+TEST_P(PluginLoadTest, HostLoadsThePluginAndCallsItsExports)
+{
+    host::PluginLoader plugin(QDir(binDir()).filePath(QStringLiteral("libtervo_producao.so")));
+    ASSERT_TRUE(plugin.ok()) << plugin.error().toStdString();
+    ASSERT_NE(topLevel(QStringLiteral("F_Erro")), nullptr) << "load-time objects exist";
+
+    exec(QStringLiteral("insert into tervo.tervo_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '2', 1)"));
+    HostSession session(GetParam(), url());
+    plugin.dbSync(nullptr, &session.handle, nullptr);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo.tervo_session")).toInt(), 0) << "rows consumed";
+
+    plugin.exProducao(nullptr, 0);
+    QWidget *station = topLevel(QStringLiteral("F_ProducaoAutomatizada"));
+    ASSERT_NE(station, nullptr);
+    EXPECT_TRUE(station->isVisible());
+    EXPECT_EQ(station->windowTitle(), QStringLiteral("Producción Automática")) << "language 2 is Spanish";
+
+    // Modal: blocks until the window closes, then the window is gone.
+    {
+        test::ModalCloser closer;
+        plugin.exProducao(nullptr, 1);
+        EXPECT_TRUE(closer.seen());
+    }
+
+    plugin.libExit();
+    EXPECT_EQ(topLevel(QStringLiteral("F_Erro")), nullptr);
+    station = topLevel(QStringLiteral("F_ProducaoAutomatizada"));
+    ASSERT_NE(station, nullptr) << "LibExit leaves an open station window alone";
+    station->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(topLevel(QStringLiteral("F_ProducaoAutomatizada")), nullptr);
+}
+
+TEST_P(PluginLoadTest, NotAnIntegerLanguageIsPortuguese)
+{
+    host::PluginLoader plugin(QDir(binDir()).filePath(QStringLiteral("libtervo_producao.so")));
+    ASSERT_TRUE(plugin.ok());
+    exec(QStringLiteral("insert into tervo.tervo_session (name, c_value, n_value) values ('*BDE*LANGUAGE', 'dois', 1)"));
+    HostSession session(GetParam(), url());
+    plugin.dbSync(nullptr, &session.handle, nullptr);
+    plugin.exProducao(nullptr, 0);
+    QWidget *station = topLevel(QStringLiteral("F_ProducaoAutomatizada"));
+    ASSERT_NE(station, nullptr);
+    EXPECT_EQ(station->windowTitle(), QStringLiteral("Produção Automática"));
+    delete station;
+    plugin.libExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PluginLoadTest, TERVO_BACKENDS);
+
+TEST(PluginLoader, NamesWhatIsMissing)
+{
+    host::PluginLoader none(QDir(binDir()).filePath(QStringLiteral("libnao_existe.so")));
+    EXPECT_FALSE(none.ok());
+    EXPECT_TRUE(none.error().contains(QStringLiteral("libnao_existe.so")));
+    host::PluginLoader incomplete(QDir(binDir()).filePath(QStringLiteral("libtervo_incomplete_plugin.so")));
+    EXPECT_FALSE(incomplete.ok());
+    EXPECT_EQ(incomplete.error(), QStringLiteral("a biblioteca não exporta Ex_F_ProducaoAutomatizada"));
+}
