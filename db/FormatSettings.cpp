@@ -37,9 +37,20 @@ QString formatDateTime(const QDateTime &value)
     return value.toString(fs.shortDateFormat + QStringLiteral(" HH:mm:ss"));
 }
 
-QString variantToText(const QVariant &value)
+bool isNullValue(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
+        return true;
+    if (value.typeId() == QMetaType::QDateTime)
+        return !value.toDateTime().isValid();
+    if (value.typeId() == QMetaType::QDate)
+        return !value.toDate().isValid();
+    return false;
+}
+
+QString variantToText(const QVariant &value)
+{
+    if (isNullValue(value))
         return {};
     switch (value.typeId()) {
     case QMetaType::Double:

@@ -20,6 +20,9 @@ struct FormatSettings {
 FormatSettings formatSettings();
 void setFormatSettings(const FormatSettings &settings);
 
+/// Null for binding: an empty variant, or a date that holds no date.
+bool isNullValue(const QVariant &value);
+
 /// Value to text the way the station shows and binds it.
 QString formatNumber(double value);
 QString formatDateTime(const QDateTime &value);

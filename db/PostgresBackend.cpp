@@ -1,6 +1,7 @@
 #include "PostgresBackend.h"
 
 #include "DbError.h"
+#include "FormatSettings.h"
 #include "OracleFunctions.h"
 
 #include <QDateTime>
@@ -15,7 +16,7 @@ namespace {
 
 // Type OIDs of pg_type.
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700,
-              kFloat8 = 701, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700;
+              kFloat8 = 701, kText = 25, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700;
 
 QString errorText(PGconn *c)
 {
@@ -121,8 +122,9 @@ ResultSet PostgresBackend::execute(const PreparedStatement &stmt, const QVector<
     std::vector<int> lengths(n, 0), formats(n, 0);
     for (int i = 0; i < n; ++i) {
         const QVariant &v = values[i];
-        if (!v.isValid() || v.isNull())
-            continue;
+        if (!v.isValid())
+            continue;  // untyped Null: the server infers the type
+        const bool isNull = isNullValue(v);
         switch (v.typeId()) {
         case QMetaType::Bool:
             storage[i] = v.toBool() ? "1" : "0";
@@ -161,12 +163,22 @@ ResultSet PostgresBackend::execute(const PreparedStatement &stmt, const QVector<
             storage[i] = v.toString().toUtf8();
             types[i] = 0;  // as Oracle converts text to the column's type, let the server infer
         }
-        ptrs[i] = storage[i].constData();
+        // A typed Null keeps its type, so calls such as trunc(:data) still resolve.
+        ptrs[i] = isNull ? nullptr : storage[i].constData();
     }
-    PGresult *r = PQexecParams(m_conn, stmt.text.toUtf8().constData(), n, types.data(), ptrs.data(),
-                               lengths.data(), formats.data(), 0);
+    const QByteArray sql = stmt.text.toUtf8();
+    PGresult *r = PQexecParams(m_conn, sql.constData(), n, types.data(), ptrs.data(), lengths.data(), formats.data(), 0);
+    ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (st == PGRES_FATAL_ERROR && r && qstrcmp(PQresultErrorField(r, PG_DIAG_SQLSTATE), "42P18") == 0) {
+        // Text left for the server to type that it cannot ("$1 is not null"): as Oracle would, take it as text.
+        for (int i = 0; i < n; ++i)
+            if (types[i] == 0 && ptrs[i])
+                types[i] = kText;
+        PQclear(r);
+        r = PQexecParams(m_conn, sql.constData(), n, types.data(), ptrs.data(), lengths.data(), formats.data(), 0);
+        st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    }
     const std::unique_ptr<PGresult, void (*)(PGresult *)> guard(r, PQclear);
-    const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
         QString msg = r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
         if (msg.isEmpty())

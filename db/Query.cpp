@@ -111,6 +111,13 @@ void Query::Next()
 
 bool Query::Eof() const { return m_pos >= m_rows.rows.size(); }
 
+const QVector<QVariant> &Query::CurrentRow() const
+{
+    if (m_pos >= m_rows.rows.size())
+        throw Error(QStringLiteral("Consulta sem linha corrente"));
+    return m_rows.rows[m_pos];
+}
+
 bool Query::HasField(const QString &name) const
 {
     for (const QString &c : m_rows.columns)

@@ -64,6 +64,8 @@ public:
     bool HasField(const QString &name) const;
     const QStringList &FieldNames() const { return m_rows.columns; }
     const ResultSet &Rows() const { return m_rows; }
+    /// Values of the current row in column order; throws at Eof.
+    const QVector<QVariant> &CurrentRow() const;
 
 private:
     ResultSet run();

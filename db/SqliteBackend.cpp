@@ -1,6 +1,7 @@
 #include "SqliteBackend.h"
 
 #include "DbError.h"
+#include "FormatSettings.h"
 #include "OracleFunctions.h"
 #include "SqliteRoutines.h"
 
@@ -16,7 +17,7 @@ constexpr const char *kDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
 
 void bindValue(sqlite3_stmt *st, int idx, const QVariant &v)
 {
-    if (!v.isValid() || v.isNull()) {
+    if (isNullValue(v)) {
         sqlite3_bind_null(st, idx);
         return;
     }
@@ -81,7 +82,11 @@ QVariant columnValue(sqlite3_stmt *st, int col)
     default: {
         const QString s = QString::fromUtf8(
             reinterpret_cast<const char *>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col));
-        if (isDateDecl(sqlite3_column_decltype(st, col))) {
+        const char *decl = sqlite3_column_decltype(st, col);
+        // Expressions carry no declared type: a value in the stored date-time
+        // form (a bound date, SYSDATE, TRUNC) reads back as a date-time.
+        if (isDateDecl(decl) || (!decl && s.size() == 19 && s[4] == u'-' && s[7] == u'-' && s[10] == u' '
+                                 && s[13] == u':' && s[16] == u':')) {
             const QDateTime dt = parseDateTimeText(s);
             if (dt.isValid())
                 return QVariant(dt);

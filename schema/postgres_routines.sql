@@ -27,6 +27,10 @@ CREATE OR REPLACE FUNCTION public.to_number(text) RETURNS numeric
 -- Package variables live for the session, as Oracle's do.
 CREATE OR REPLACE FUNCTION public.ora_set_package_var(name text, value text) RETURNS void
     LANGUAGE sql AS $$ SELECT set_config('tervo_pkg.' || replace(lower(name), '.', '__'), coalesce(value, ''), false) $$;
+CREATE OR REPLACE FUNCTION public.ora_set_package_var(name text, value numeric) RETURNS void
+    LANGUAGE sql AS $$ SELECT public.ora_set_package_var(name, value::text) $$;
+CREATE OR REPLACE FUNCTION public.ora_set_package_var(name text, value timestamp) RETURNS void
+    LANGUAGE sql AS $$ SELECT public.ora_set_package_var(name, to_char(value, 'YYYY-MM-DD HH24:MI:SS')) $$;
 CREATE OR REPLACE FUNCTION public.ora_package_var(name text) RETURNS text
     LANGUAGE sql STABLE AS $$ SELECT nullif(current_setting('tervo_pkg.' || replace(lower(name), '.', '__'), true), '') $$;
 

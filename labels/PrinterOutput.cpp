@@ -1,0 +1,190 @@
+#include "PrinterOutput.h"
+
+#include "Cp1252.h"
+#include "CupsJob.h"
+#include "DbError.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpSocket>
+#include <QUrl>
+
+#include <atomic>
+#include <optional>
+#include <vector>
+
+namespace tervo {
+
+namespace {
+
+enum class Etapa { Conexao, Abertura, Envio, Fechamento };
+
+constexpr int kConnectTimeoutMs = 3000;  // a dead printer is an error, not a hang
+constexpr int kWriteTimeoutMs = 5000;
+
+QString mensagemEtapa(Etapa e, const QString &porta)
+{
+    switch (e) {
+    case Etapa::Conexao:
+        return QStringLiteral("Problemas ao abrir conexão com a porta ") + porta + QStringLiteral(" da impressora !");
+    case Etapa::Abertura:
+        return QStringLiteral("Problemas ao abrir a porta ") + porta + QStringLiteral(" da impressora !");
+    case Etapa::Envio:
+        return QStringLiteral("Problemas ao enviar dados para a impressora !");
+    case Etapa::Fechamento:
+        return QStringLiteral("Problemas ao fechar a conexão com a impressora !");
+    }
+    return {};
+}
+
+std::vector<Etapa> enviarTcp(const QString &porta, const QByteArray &dados)
+{
+    const QUrl url(porta);
+    if (!url.isValid() || url.host().isEmpty())
+        return {Etapa::Conexao};
+    QTcpSocket socket;
+    socket.connectToHost(url.host(), quint16(url.port(9100)));
+    if (!socket.waitForConnected(kConnectTimeoutMs))
+        return {Etapa::Abertura};
+    std::vector<Etapa> falhas;
+    qint64 escrito = socket.write(dados);
+    while (escrito >= 0 && socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(kWriteTimeoutMs)) {
+            escrito = -1;
+            break;
+        }
+    }
+    if (escrito != dados.size())
+        falhas.push_back(Etapa::Envio);
+    socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState && !socket.waitForDisconnected(kWriteTimeoutMs))
+        falhas.push_back(Etapa::Fechamento);
+    return falhas;
+}
+
+std::vector<Etapa> enviarArquivo(QString caminho, const QByteArray &dados)
+{
+    if (caminho.trimmed().isEmpty())
+        return {Etapa::Conexao};
+    if (QFileInfo(caminho).isDir()) {
+        // A folder as port: one file per label, so nothing is overwritten.
+        static std::atomic<quint64> sequencia{0};
+        caminho = QDir(caminho).filePath(QStringLiteral("etiqueta-%1-%2.zpl")
+                                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")))
+                                             .arg(++sequencia, 6, 10, QLatin1Char('0')));
+    }
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return {Etapa::Abertura};
+    std::vector<Etapa> falhas;
+    if (f.write(dados) != dados.size())
+        falhas.push_back(Etapa::Envio);
+    f.close();
+    if (f.error() != QFileDevice::NoError && falhas.empty())
+        falhas.push_back(Etapa::Fechamento);
+    return falhas;
+}
+
+std::vector<Etapa> enviarImpressoraPadrao(const QString &porta, const QByteArray &dados)
+{
+    const CupsResultado r = imprimirNoCups(QString(), dados, false, QStringLiteral("Etiqueta ") + porta);
+    switch (r.falha) {
+    case CupsResultado::Etapa::Nenhuma:
+        return {};
+    case CupsResultado::Etapa::Impressora:
+        return {Etapa::Conexao};
+    case CupsResultado::Etapa::Job:
+        return {Etapa::Abertura};
+    case CupsResultado::Etapa::Transferencia:
+        return {Etapa::Envio};
+    case CupsResultado::Etapa::Escalonamento:
+        return {Etapa::Fechamento};
+    }
+    return {};
+}
+
+std::vector<Etapa> enviar(const QString &porta, const QByteArray &dados, bool prnEhPadrao)
+{
+    const QString nome = porta.trimmed();
+    if (nome.compare(QLatin1String("TSPRN"), Qt::CaseInsensitive) == 0
+        || (prnEhPadrao && nome.compare(QLatin1String("PRN"), Qt::CaseInsensitive) == 0))
+        return enviarImpressoraPadrao(nome, dados);
+    if (nome.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive))
+        return enviarTcp(nome, dados);
+    return enviarArquivo(nome, dados);
+}
+
+} // namespace
+
+void EnviarTextoImpressora(const QString &texto, const QString &porta)
+{
+    if (texto.trimmed().isEmpty())
+        return;
+    const std::vector<Etapa> falhas = enviar(porta, texto.toUtf8() + "\r\n", false);
+    if (!falhas.empty())
+        throw db::Error(mensagemEtapa(falhas.front(), porta));
+}
+
+bool ImprimirArquivoPorta(const QString &arquivo, const QString &porta, const MostrarMensagemFn &mostrar)
+{
+    bool falhou = false;
+    const auto aviso = [&](const QString &m) {
+        falhou = true;
+        mostrar(m, 20, true);
+    };
+    if (!QFileInfo::exists(arquivo))
+        return true;
+    QString texto;
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) {
+        aviso(QStringLiteral("Problemas ao acessar o arquivo de impressão \"") + arquivo + QStringLiteral("\"!"));
+    } else {
+        const QByteArray bruto = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            aviso(QStringLiteral("Problemas ao ler o arquivo de impressão \"") + arquivo + QStringLiteral("\"!"));
+        for (const QByteArray &linha : bruto.split('\n'))
+            texto += fromCp1252(linha.endsWith('\r') ? linha.chopped(1) : linha);
+    }
+    if (!texto.isEmpty()) {
+        for (const Etapa e : enviar(porta, toCp1252(texto) + "\r\n", true))
+            aviso(mensagemEtapa(e, porta));
+    }
+    return falhou;
+}
+
+bool ImprimirArquivoSpool(const QString &arquivo, const QString &impressora, const MostrarMensagemFn &mostrar)
+{
+    const auto ler = [](const QString &caminho, QByteArray *dados) {
+        QFile f(caminho);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        *dados = f.readAll();
+        return f.error() == QFileDevice::NoError;
+    };
+    const CupsResultado r = imprimirNoCups(impressora, {}, true, QFileInfo(arquivo).fileName(), ler, arquivo);
+    const QString codigo = QStringLiteral("\r\rCódigo Técnico do Erro => ") + QString::number(r.codigo);
+    switch (r.falha) {
+    case CupsResultado::Etapa::Nenhuma:
+        return true;
+    case CupsResultado::Etapa::Impressora:
+        mostrar(QStringLiteral("Impressora Padrão não localizada !\rCaso não exista impressora Padrão Instale uma ou use "
+                               "impressão diretamente para porta da Impressora selecionando por exemplo a porta "
+                               "\"LPT1\"!"),
+                9, true);
+        break;
+    case CupsResultado::Etapa::Job:
+        mostrar(QStringLiteral("Problemas ao adicionar a impressão na fila de Impressão!") + codigo, 9, true);
+        break;
+    case CupsResultado::Etapa::Transferencia:
+        mostrar(QStringLiteral("Problemas ao transferir dados da impressão para fila de Impressão!") + codigo, 9, true);
+        break;
+    case CupsResultado::Etapa::Escalonamento:
+        mostrar(QStringLiteral("Problemas ao escalonar impressão na fila de Impressão!") + codigo, 9, true);
+        break;
+    }
+    return false;
+}
+
+} // namespace tervo

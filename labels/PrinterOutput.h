@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace tervo {
+
+/// How the label routines show a message: text, font size, error sound.
+using MostrarMensagemFn = std::function<void(const QString &, int, bool)>;
+
+/// Sends one label text (UTF-8, then CR LF) to a printer port: "TSPRN" is the
+/// default CUPS printer as a text job; "tcp://host:port" a network printer's
+/// raw port; an existing folder gets a new file per label; anything else is a
+/// file or device path. A blank text sends nothing. Failures raise db::Error
+/// with the operator's message.
+void EnviarTextoImpressora(const QString &texto, const QString &porta);
+
+/// Sends a legacy label file to a port as one line (its lines joined) in the
+/// Windows code page; "TSPRN" and "PRN" mean the default printer. Returns true
+/// when it failed; messages go through `mostrar` (font 20, error sound).
+bool ImprimirArquivoPorta(const QString &arquivo, const QString &porta, const MostrarMensagemFn &mostrar);
+
+/// Hands a legacy label file unchanged to the CUPS spooler as a raw job on
+/// `impressora` (empty: the default printer). Returns true on success;
+/// failures go through `mostrar` (font 9, error sound).
+bool ImprimirArquivoSpool(const QString &arquivo, const QString &impressora, const MostrarMensagemFn &mostrar);
+
+} // namespace tervo

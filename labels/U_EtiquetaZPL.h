@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+namespace tervo {
+
+struct TEtiqueta;
+
+/// Kind given to a layout query parameter; the numbers are the ones the
+/// operator's messages show.
+enum class TTipoDados { Texto = 1, Inteiro = 3, Flutuante = 6, DataHora = 11 };
+
+struct TParametrosEtiqueta {
+    QString nome;
+    QVariant valor;
+    TTipoDados tipoDados = TTipoDados::Texto;
+};
+
+/// The parameter values one label offers to its layout, in insertion order.
+class TParametrosEtiquetaList {
+public:
+    int Add(const TParametrosEtiqueta &parametro);
+    const TParametrosEtiqueta &Get(int posicao) const;
+    /// First entry of that name (case ignored), or nullptr.
+    const TParametrosEtiqueta *GetParam(const QString &nome) const;
+    int Count() const { return int(m_itens.size()); }
+
+    /// Prints every result row of layout `idLayout` on `porta` (see the label
+    /// thread). Throws db::Error with the operator's message on any failure.
+    bool ImprimirLayout(const QString &porta, const QString &sqlFixa, const QString &resolucao, double idLayout);
+
+private:
+    std::vector<std::unique_ptr<TParametrosEtiqueta>> m_itens;
+};
+
+/// Fills the list with the label's values for the parameters `sqlLayout`
+/// declares (plus, for internal labels, the extra ones and the run's count).
+void MontarParametrosEtiqueta(const TEtiqueta &etiqueta, const QString &sqlLayout, int quantidadeEtiquetasInternas,
+                              TParametrosEtiquetaList &lista);
+
+/// The template with `<<COLUMN>>` and `<<UNICODE COLUMN>>` of every column
+/// replaced (case ignored) by the row's values as text.
+QString PreencherModelo(QString modelo, const QStringList &colunas, const QVector<QVariant> &valores);
+
+} // namespace tervo

@@ -1,0 +1,316 @@
+#include "U_GeraEtiquetaProducao.h"
+
+#include "DatabaseRoutines.h"
+#include "DbError.h"
+#include "FormatSettings.h"
+#include "NumeroCaixa.h"
+#include "Query.h"
+#include "U_EtiquetaZPL.h"
+#include "U_MensagemPadrao.h"
+#include "UiThread.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QWidget>
+
+#include <chrono>
+
+namespace tervo {
+
+// --- completion ------------------------------------------------------------
+
+bool TEtiquetaConclusao::FprocessoTerminado() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_terminado;
+}
+
+bool TEtiquetaConclusao::Aguardar(int ms) const
+{
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    QCoreApplication *app = QCoreApplication::instance();
+    const bool naInterface = app && QThread::currentThread() == app->thread();
+    std::unique_lock lock(m_mutex);
+    while (!m_terminado) {
+        if (std::chrono::steady_clock::now() >= limite)
+            return false;
+        if (naInterface) {
+            // The run queues work here; serve it while waiting.
+            lock.unlock();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            lock.lock();
+            m_cv.wait_for(lock, std::chrono::milliseconds(5));
+        } else {
+            m_cv.wait_until(lock, limite);
+        }
+    }
+    return true;
+}
+
+void TEtiquetaConclusao::Aguardar() const
+{
+    while (!Aguardar(60 * 60 * 1000)) {
+    }
+}
+
+bool TEtiquetaConclusao::retornoValidacaoTesteira() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_retorno;
+}
+
+QVariant TEtiquetaConclusao::idLoteEntradaGerado() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_idLoteEntradaGerado;
+}
+
+void TEtiquetaConclusao::Concluir(bool retorno, const QVariant &idLoteEntradaGerado)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_retorno = retorno;
+        m_idLoteEntradaGerado = idLoteEntradaGerado;
+        m_terminado = true;
+    }
+    m_cv.notify_all();
+}
+
+// --- the run ---------------------------------------------------------------
+
+std::mutex &TGeraEtiquetaTesteira::TFixCriticalSection()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+TGeraEtiquetaTesteira::TGeraEtiquetaTesteira(const TEtiqueta &etq, bool etqInterna,
+                                             std::shared_ptr<TEtiquetaConclusao> conclusao)
+    : etiqueta(etq), m_conclusao(std::move(conclusao))
+{
+    if (etqInterna) {
+        etiqueta.etiquetaInterna = true;
+        quantidadeEtiquetasInternas = etiqueta.qtdEtiquetas;
+        etiqueta.qtdEtiquetas = 1;
+    } else {
+        etiqueta.Q_ParametrosAdicionais = nullptr;
+        etiqueta.atualizarQuantidadeEtiquetasInternasImpressas = false;
+        etiqueta.etiquetaInterna = false;
+    }
+    dataBaseNameThread = etiqueta.dataBaseName.trimmed().isEmpty() ? QStringLiteral("data_base")
+                                                                   : etiqueta.dataBaseName.trimmed();
+}
+
+std::shared_ptr<TEtiquetaConclusao> TGeraEtiquetaTesteira::CriarEtq(const TEtiqueta &etq, bool etqInterna)
+{
+    auto conclusao = std::make_shared<TEtiquetaConclusao>();
+    auto *thread = new TGeraEtiquetaTesteira(etq, etqInterna, conclusao);
+    // The run releases itself: the UI thread's loop deletes the object after it ends.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        thread->moveToThread(app->thread());
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+    return conclusao;
+}
+
+void TGeraEtiquetaTesteira::run()
+{
+    std::unique_lock<std::mutex> direto(TFixCriticalSection(), std::defer_lock);
+    if (!etiqueta.usaSpoolImpressora)
+        direto.lock();
+    try {
+        Executar();
+    } catch (const db::Error &e) {
+        MostrarMensagem(e.message(), 12, true);
+        etiqueta.retornoValidacaoTesteira = false;
+    } catch (const std::exception &e) {
+        MostrarMensagem(QString::fromLocal8Bit(e.what()), 12, true);
+        etiqueta.retornoValidacaoTesteira = false;
+    }
+    if (direto.owns_lock())
+        direto.unlock();
+    m_conclusao->Concluir(etiqueta.retornoValidacaoTesteira, etiqueta.idLoteEntradaGerado);
+}
+
+QString TGeraEtiquetaTesteira::passoIndisponivel() const
+{
+    if (etiqueta.validaTesteira)
+        return QStringLiteral("a validação da etiqueta");
+    if (etiqueta.atualizaPrateleira)
+        return QStringLiteral("a atualização de prateleira");
+    if (etiqueta.atualizaLoteAbate == 1)
+        return QStringLiteral("o registro de lotes de abate");
+    if (etiqueta.seta2ViaImpressa)
+        return QStringLiteral("o registro de segunda via");
+    return {};
+}
+
+void TGeraEtiquetaTesteira::Executar()
+{
+    const QString indisponivel = passoIndisponivel();
+    if (!indisponivel.isEmpty()) {
+        // Better no label than a label whose bookkeeping was skipped.
+        etiqueta.retornoValidacaoTesteira = false;
+        MostrarMensagem(QStringLiteral("Etiqueta não gerada: %1 não está disponível nesta versão da estação.")
+                            .arg(indisponivel),
+                        20, true);
+        return;
+    }
+    etiqueta.iteracaoEtiquetas = 0;
+    if (etiqueta.qtdEtiquetas <= 0)
+        etiqueta.qtdEtiquetas = 1;
+    runOnUiThread(
+        [e = etiqueta] {
+            if (e.BarraStatus)
+                e.BarraStatus->showMessage(QStringLiteral("Etiquetas : 1 de %1").arg(e.qtdEtiquetas));
+            if (e.BarraProgressao) {
+                e.BarraProgressao->setMaximum(e.qtdEtiquetas);
+                e.BarraProgressao->setValue(0);
+            }
+        },
+        true);
+
+    for (int i = 0; i < etiqueta.qtdEtiquetas; ++i) {
+        if (m_conclusao->ParadaSolicitada())
+            return;
+        ++etiqueta.iteracaoEtiquetas;
+        if (etiqueta.numeroCaixa.toUpper() != QLatin1String("ISENTO")
+            && (etiqueta.numeroCaixa.isEmpty() || etiqueta.iteracaoEtiquetas > 1))
+            etiqueta.numeroCaixa = GerarNumeroCaixa(etiqueta.idLinhaProducao, &etiqueta.codigoFabricaCodBar);
+        validouEtq = true;
+        etiqueta.retornoValidacaoTesteira = true;
+        if (validouEtq && etiqueta.geraLoteEntrada) {
+            etiqueta.producao = 1;
+            GerarLoteEntrada();
+            if (abortar)
+                return;
+        }
+        if (validouEtq && etiqueta.imprimeTesteira) {
+            if (GerarEtiqueta(false))
+                GerarEtiqueta(true);
+            if (abortar)
+                return;
+        }
+        etiqueta.retornoValidacaoTesteira = validouEtq;
+        atualizarTela();
+        if (validouEtq && (etiquetaImpressa || !etiqueta.imprimeTesteira)) {
+            if (QWidget *painel = etiqueta.pnlConfirmaPesagem) {
+                runOnUiThread([painel] { painel->setVisible(true), painel->repaint(); }, true);
+                QThread::msleep(800);
+                runOnUiThread([painel] { painel->setVisible(false); }, true);
+            }
+        } else {
+            etiqueta.retornoValidacaoTesteira = etiquetaImpressa;
+        }
+    }
+}
+
+void TGeraEtiquetaTesteira::atualizarTela()
+{
+    const TEtiqueta e = etiqueta;
+    runOnUiThread(
+        [e] {
+            if (e.BarraProgressao)
+                e.BarraProgressao->setValue(e.BarraProgressao->value() + 1);
+            if (e.BarraStatus)
+                e.BarraStatus->showMessage(
+                    QStringLiteral("Etiquetas Impressas: %1 de %2").arg(e.iteracaoEtiquetas).arg(e.qtdEtiquetas));
+            for (db::Query *q : {e.Q_Rastreabilidade, e.Q_Resumo}) {
+                if (!q)
+                    continue;
+                try {
+                    q->Close();
+                    q->Open();
+                } catch (...) {
+                }
+            }
+        },
+        true);
+    if (etiqueta.Q_BuscaPallet) {
+        bool falhou = false;
+        runOnUiThread(
+            [q = etiqueta.Q_BuscaPallet, &falhou] {
+                try {
+                    q->Close();
+                    q->Open();
+                } catch (...) {
+                    falhou = true;
+                }
+            },
+            true);
+        if (falhou)
+            MostrarMensagem(QStringLiteral("Problemas com a impressão da Etiqueta Pallet!"), 20, true);
+    }
+    if (db::Query *q = etiqueta.Q_SaldoProducao) {
+        runOnUiThread(
+            [q] {
+                try {
+                    const QString produto = q->Active() && !q->Eof()
+                                                ? q->FieldByName(QStringLiteral("CODIGO_PRODUTO")).AsString()
+                                                : QString();
+                    q->Close();
+                    q->Open();
+                    if (!produto.isEmpty()) {
+                        for (q->First(); !q->Eof(); q->Next())
+                            if (q->FieldByName(QStringLiteral("CODIGO_PRODUTO")).AsString() == produto)
+                                break;
+                    }
+                    if (q->IsEmpty())
+                        q->Close();
+                } catch (...) {
+                }
+            },
+            true);
+    }
+}
+
+bool TGeraEtiquetaTesteira::GerarEtiqueta(bool secundaria)
+{
+    if (secundaria && qint64(etiqueta.idLayoutImpressaoSecundaria) < 1)
+        return true;
+    const double id = secundaria && qint64(etiqueta.idLayoutImpressaoSecundaria) > 0 ? etiqueta.idLayoutImpressaoSecundaria
+                                                                                    : etiqueta.idLayoutImpressao;
+    db::Query layout(dataBaseNameThread);
+    layout.Add(QStringLiteral("SELECT L.ID_LAYOUT_EXP, L.DESCRICAO, L.ID_IDIOMA, L.SQL, L.ATIVO,"));
+    layout.Add(QStringLiteral("       NVL(L.NOVO_LAYOUT, 0) NOVO_LAYOUT"));
+    layout.Add(QStringLiteral("  FROM TERVO_VEN.LAYOUT_EXP L"));
+    layout.Add(QStringLiteral(" WHERE L.ID_LAYOUT_EXP = :ID_LAYOUT"));
+    layout.ParamByName(QStringLiteral("ID_LAYOUT")) = id;
+    layout.Open();
+    if (layout.IsEmpty()) {
+        MostrarMensagem(QStringLiteral("Verifique a existência do Layout Informado(") + QString::number(id, 'g', 15)
+                            + QStringLiteral(")!"),
+                        20, true);
+        abortar = true;
+        etiquetaImpressa = false;
+        return false;
+    }
+    bool resultado = false;
+    if (layout.FieldByName(QStringLiteral("NOVO_LAYOUT")).AsInteger() == 1) {
+        try {
+            TParametrosEtiquetaList lista;
+            MontarParametrosEtiqueta(etiqueta, layout.FieldByName(QStringLiteral("SQL")).AsString(),
+                                     quantidadeEtiquetasInternas, lista);
+            resultado = lista.ImprimirLayout(etiqueta.portaImpressora, etiqueta.sqlFixaImpressao, QString(), id);
+        } catch (const db::Error &e) {
+            MostrarMensagem(e.message(), 20, true);
+            resultado = false;
+        }
+    } else {
+        MostrarMensagem(QStringLiteral("Etiqueta não gerada: o layout (%1) é de formato antigo, que esta versão da "
+                                       "estação não imprime.")
+                            .arg(QString::number(id, 'g', 15)),
+                        20, true);
+        resultado = false;
+    }
+    etiquetaImpressa = resultado;
+    return resultado;
+}
+
+void TGeraEtiquetaTesteira::MostrarMensagem(const QString &texto, int tamanhoFonte, bool somErro)
+{
+    runOnUiThread([texto, tamanhoFonte, somErro] { MostrarMensagemPadrao(texto, tamanhoFonte, somErro); }, true);
+}
+
+} // namespace tervo

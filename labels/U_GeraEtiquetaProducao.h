@@ -1,0 +1,80 @@
+#pragma once
+
+#include "TEtiqueta.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace tervo {
+
+/// What a label run reports to whoever waits for it. Shared by the run and
+/// the waiter, so it stays valid after the run's thread has released itself.
+class TEtiquetaConclusao {
+public:
+    /// True once the run has ended, whichever way.
+    bool FprocessoTerminado() const;
+    /// Blocks until the run ends. On the UI thread it keeps processing events,
+    /// since the run waits for calls it queues there.
+    void Aguardar() const;
+    /// As Aguardar, giving up after `ms`; returns whether the run ended.
+    bool Aguardar(int ms) const;
+    /// Asks the run to stop before its next label.
+    void SolicitarParada() { m_parar = true; }
+    bool ParadaSolicitada() const { return m_parar; }
+
+    /// Outcome of the last label (the run's own copy of the record's flag).
+    bool retornoValidacaoTesteira() const;
+    QVariant idLoteEntradaGerado() const;
+
+    /// Called by the run, last of all.
+    void Concluir(bool retorno, const QVariant &idLoteEntradaGerado);
+
+private:
+    mutable std::mutex m_mutex;  // guards the fields below
+    mutable std::condition_variable m_cv;
+    bool m_terminado = false;
+    bool m_retorno = false;
+    QVariant m_idLoteEntradaGerado;
+    std::atomic<bool> m_parar{false};
+};
+
+/// One label run: numbers, writes and prints `qtdEtiquetas` labels of a record.
+/// Runs on its own thread and releases itself when done.
+class TGeraEtiquetaTesteira : public QThread {
+    Q_OBJECT
+public:
+    /// Starts a run on a copy of `etq`; the result tells when it has ended.
+    static std::shared_ptr<TEtiquetaConclusao> CriarEtq(const TEtiqueta &etq, bool etqInterna);
+
+    /// The process-wide lock that direct (non-spooler) runs hold for their whole
+    /// run, so two runs' printer output and database work never interleave.
+    static std::mutex &TFixCriticalSection();
+
+protected:
+    void run() override;
+
+private:
+    TGeraEtiquetaTesteira(const TEtiqueta &etq, bool etqInterna, std::shared_ptr<TEtiquetaConclusao> conclusao);
+
+    void Executar();
+    bool GerarEtiqueta(bool secundaria);
+    void GerarLoteEntrada();
+    void CancelarImpressao(const QString &motivo);
+    void MostrarMensagem(const QString &texto, int tamanhoFonte, bool somErro);
+    QString passoIndisponivel() const;
+    void atualizarTela();
+
+    bool validouEtq = true;
+    bool etiquetaImpressa = false;
+    bool abortar = false;  ///< an error ended the run (steps of the lot entry)
+    int quantidadeEtiquetasInternas = 0;
+    TEtiqueta etiqueta;
+    QString dataBaseNameThread;
+    std::shared_ptr<TEtiquetaConclusao> m_conclusao;
+};
+
+} // namespace tervo

@@ -1,0 +1,133 @@
+#include "DbFixture.h"
+#include "TcpSink.h"
+
+#include "DbError.h"
+#include "NumeroCaixa.h"
+#include "PrinterOutput.h"
+#include "U_EtiquetaZPL.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace tervo;
+
+namespace {
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QString errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const db::Error &e) {
+        return e.message();
+    }
+    return {};
+}
+} // namespace
+
+TEST(PrinterOutput, TextGoesOutAsUtf8WithCrLf)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("zebra.prn"));
+    EnviarTextoImpressora(QStringLiteral("^XA^FDAção 25,34 kg^FS^XZ"), file);
+    EXPECT_EQ(readAll(file), QByteArray("^XA^FDA\xc3\xa7\xc3\xa3o 25,34 kg^FS^XZ\r\n"));
+
+    test::TcpSink sink;
+    EnviarTextoImpressora(QStringLiteral("^XA^FDPeças^FS^XZ"), sink.url());
+    ASSERT_TRUE(sink.waitFor(1));
+    EXPECT_EQ(sink.received().first(), QByteArray("^XA^FDPe\xc3\xa7" "as^FS^XZ\r\n"));
+
+    // A folder as port keeps every label.
+    EnviarTextoImpressora(QStringLiteral("um"), dir.path());
+    EnviarTextoImpressora(QStringLiteral("dois"), dir.path());
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("etiqueta-*.zpl")}).size(), 2);
+
+    // Blank text: nothing is sent and nothing fails.
+    const QString blank = dir.filePath(QStringLiteral("vazio.prn"));
+    EnviarTextoImpressora(QStringLiteral("  \r\n "), blank);
+    EXPECT_FALSE(QFile::exists(blank));
+}
+
+TEST(PrinterOutput, FailuresNameThePort)
+{
+    const QString dead = QStringLiteral("tcp://127.0.0.1:%1").arg(test::closedPort());
+    EXPECT_EQ(errorOf([&] { EnviarTextoImpressora(QStringLiteral("^XA^XZ"), dead); }),
+              QStringLiteral("Problemas ao abrir a porta ") + dead + QStringLiteral(" da impressora !"));
+    EXPECT_EQ(errorOf([] { EnviarTextoImpressora(QStringLiteral("^XA^XZ"), QStringLiteral("/nao/existe/lpt1")); }),
+              QStringLiteral("Problemas ao abrir a porta /nao/existe/lpt1 da impressora !"));
+    EXPECT_EQ(errorOf([] { EnviarTextoImpressora(QStringLiteral("^XA^XZ"), QStringLiteral("tcp://")); }),
+              QStringLiteral("Problemas ao abrir conexão com a porta tcp:// da impressora !"));
+}
+
+TEST(PrinterOutput, LegacyFilesGoToThePortAsOneLineInTheWindowsCodePage)
+{
+    QTemporaryDir dir;
+    const QString label = dir.filePath(QStringLiteral("etq.txt"));
+    {
+        QFile f(label);
+        f.open(QIODevice::WriteOnly);
+        f.write("N\r\nA50,0,0,1,1,1,N,\"Pe\xe7" "as\"\r\nP1\r\n");
+    }
+    const QString port = dir.filePath(QStringLiteral("lpt1"));
+    QStringList shown;
+    const auto mostrar = [&](const QString &m, int, bool) { shown << m; };
+    EXPECT_FALSE(ImprimirArquivoPorta(label, port, mostrar));
+    EXPECT_EQ(readAll(port), QByteArray("NA50,0,0,1,1,1,N,\"Pe\xe7" "as\"P1\r\n"));
+    EXPECT_TRUE(shown.isEmpty());
+    // A missing file fails silently; an empty one is not sent and counts as printed.
+    EXPECT_TRUE(ImprimirArquivoPorta(dir.filePath(QStringLiteral("nao.txt")), port, mostrar));
+    EXPECT_TRUE(shown.isEmpty());
+    QFile(dir.filePath(QStringLiteral("vazio.txt"))).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(ImprimirArquivoPorta(dir.filePath(QStringLiteral("vazio.txt")), QStringLiteral("/nao/existe"), mostrar));
+    EXPECT_TRUE(ImprimirArquivoPorta(label, QStringLiteral("/nao/existe/porta"), mostrar));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Problemas ao abrir a porta /nao/existe/porta da impressora !")});
+}
+
+TEST(LabelTemplate, PlaceholdersAreReplacedIgnoringCase)
+{
+    const QStringList cols{QStringLiteral("NUMERO_CAIXA"), QStringLiteral("PESO"), QStringLiteral("NOME"),
+                           QStringLiteral("DATA")};
+    const QVector<QVariant> row{QStringLiteral("00000042007"), 25.34, QStringLiteral("41004200"),
+                                QDateTime(QDate(2026, 12, 15), QTime(0, 0))};
+    EXPECT_EQ(PreencherModelo(QStringLiteral("<<numero_caixa>>|<<NUMERO_CAIXA>>|<<Peso>>|<<UNICODE nome>>|<<DATA>>|<<OUTRA>>"),
+                              cols, row),
+              QStringLiteral("00000042007|00000042007|25,34|AB|15/12/2026|<<OUTRA>>"));
+}
+
+TEST(BoxNumber, PicturesPadWithZeros)
+{
+    EXPECT_EQ(formatarComMascara(1234, QStringLiteral("00000000")), QStringLiteral("00001234"));
+    EXPECT_EQ(formatarComMascara(123456789, QStringLiteral("00000000")), QStringLiteral("123456789"));
+    EXPECT_EQ(formatarComMascara(1234, QStringLiteral("000000000")), QStringLiteral("000001234"));
+    EXPECT_EQ(formatarComMascara(7, QStringLiteral("000")), QStringLiteral("007"));
+    EXPECT_EQ(formatarComMascara(7, QStringLiteral("CX-0000")), QStringLiteral("CX-0007"));
+}
+
+namespace {
+class BoxNumberDb : public test::DemoDbTest {};
+} // namespace
+
+TEST_P(BoxNumberDb, SequenceInThePictureThenThePlantCode)
+{
+    QString fabrica;
+    EXPECT_EQ(GerarNumeroCaixa(1, &fabrica), QStringLiteral("00000001007"));
+    EXPECT_EQ(fabrica, QStringLiteral("7"));
+    exec(QStringLiteral("update tervo_pcp.parametro_numero_etiqueta set formato_numero_caixa = '000000000', "
+                        "imprime_empresa = 0"));
+    EXPECT_EQ(GerarNumeroCaixa(1), QStringLiteral("000000002"));
+    exec(QStringLiteral("update tervo_pcp.parametro_numero_etiqueta set imprime_empresa = 1"));
+    exec(QStringLiteral("update tervo_pcp.linha_producao set codigo_fabrica = 'X' where id_linha_producao = 1"));
+    EXPECT_EQ(GerarNumeroCaixa(1), QString()) << "a plant code that is no number empties the number";
+    exec(QStringLiteral("delete tervo_pcp.parametro_numero_etiqueta"));
+    EXPECT_EQ(GerarNumeroCaixa(2), QString());
+    EXPECT_EQ(scalar(QStringLiteral("select tervo_pcp.sq_numero_caixa.nextval from dual")).toInt(), 5)
+        << "every call took a value";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BoxNumberDb, TERVO_BACKENDS);
