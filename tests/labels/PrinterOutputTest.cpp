@@ -131,3 +131,40 @@ TEST_P(BoxNumberDb, SequenceInThePictureThenThePlantCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BoxNumberDb, TERVO_BACKENDS);
+
+#include "CupsSandbox.h"
+
+TEST(PrinterOutput, SpoolerAndDefaultPrinterGoThroughCups)
+{
+    test::TcpSink zebra;
+    test::CupsSandbox cups(QStringLiteral("socket://127.0.0.1:%1").arg(zebra.port()));
+    if (!cups.error().isEmpty())
+        GTEST_SKIP() << cups.error().toStdString();
+
+    // "TSPRN": the label text as a job on the default printer.
+    EnviarTextoImpressora(QStringLiteral("^XA^FDTSPRN ção^FS^XZ"), QStringLiteral("TSPRN"));
+    ASSERT_TRUE(zebra.waitFor(1, 20000));
+    EXPECT_EQ(zebra.received()[0], QByteArray("^XA^FDTSPRN \xc3\xa7\xc3\xa3o^FS^XZ\r\n"));
+
+    // The spooler road: the file unchanged, line ends included.
+    QTemporaryDir dir;
+    const QString label = dir.filePath(QStringLiteral("etq.txt"));
+    {
+        QFile f(label);
+        f.open(QIODevice::WriteOnly);
+        f.write("N\r\nA50,0,0,1,1,1,N,\"X\"\r\nP1\r\n");
+    }
+    QStringList shown;
+    const auto mostrar = [&](const QString &m, int, bool) { shown << m; };
+    EXPECT_TRUE(ImprimirArquivoSpool(label, QString(), mostrar));
+    ASSERT_TRUE(zebra.waitFor(2, 20000));
+    EXPECT_EQ(zebra.received()[1], QByteArray("N\r\nA50,0,0,1,1,1,N,\"X\"\r\nP1\r\n"));
+
+    // A missing file fails at the transfer step, as the spooler reports it.
+    EXPECT_FALSE(ImprimirArquivoSpool(dir.filePath(QStringLiteral("nao.txt")), QString(), mostrar));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Problemas ao transferir dados da impressão para fila de Impressão!")));
+    // A printer that does not exist.
+    EXPECT_FALSE(ImprimirArquivoSpool(label, QStringLiteral("nao_existe"), mostrar));
+    EXPECT_TRUE(shown.last().startsWith(QStringLiteral("Impressora Padrão não localizada !")));
+}
