@@ -56,6 +56,9 @@ public:
     void First();
     void Next();
     bool Eof() const;
+    int RecNo() const { return m_pos; }
+    /// Moves the cursor to a row (0-based); past the end means Eof.
+    void SetRecNo(int row) { m_pos = qBound(0, row, int(m_rows.rows.size())); }
     bool IsEmpty() const { return m_rows.rows.isEmpty(); }
     int RecordCount() const { return int(m_rows.rows.size()); }
 

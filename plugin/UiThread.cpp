@@ -6,14 +6,15 @@
 
 namespace tervo {
 
-void runOnUiThread(std::function<void()> work, bool wait)
+void runOnUiThread(std::function<void()> work, bool wait, QObject *context)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
         work();
         return;
     }
-    QMetaObject::invokeMethod(app, std::move(work), wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    QMetaObject::invokeMethod(context ? context : app, std::move(work),
+                              wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
 }
 
 } // namespace tervo

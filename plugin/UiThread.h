@@ -2,11 +2,14 @@
 
 #include <functional>
 
+class QObject;
+
 namespace tervo {
 
 /// The one way worker threads reach the user-interface thread. `wait` blocks
 /// the caller until `work` has run there; on the UI thread itself `work` runs
 /// at once. Without an application object `work` runs on the caller's thread.
-void runOnUiThread(std::function<void()> work, bool wait);
+/// With a `context`, work queued after the context is destroyed is dropped.
+void runOnUiThread(std::function<void()> work, bool wait, QObject *context = nullptr);
 
 } // namespace tervo

@@ -1,24 +1,246 @@
 #include "U_ProducaoAutomatizada.h"
 
-#include <QEvent>
+#include "ConsultasJanela.h"
+#include "ConsultasLeitura.h"
+#include "DatabaseRoutines.h"
+#include "FormatSettings.h"
+#include "Library.h"
+#include "MonitorModel.h"
+#include "TThreadLeitura.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
 
 namespace tervo {
 
 QPointer<TF_ProducaoAutomatizada> F_ProducaoAutomatizada;
+
+namespace {
+
+const QDate kSemData(1900, 1, 1);  // the date editor's "empty" value
+
+QFont fonte(int pixels, bool negrito = false)
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(pixels);
+    f.setBold(negrito);
+    return f;
+}
+
+void pintar(QWidget *w, const QColor &cor)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, cor);
+    p.setColor(QPalette::Button, cor);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+} // namespace
 
 TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("F_ProducaoAutomatizada"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    resize(1024, 700);
     F_ProducaoAutomatizada = this;
+    m_empresa.SQL() = ConsultasJanela::empresa();
+    m_aplipack.SQL() = ConsultasJanela::validaTodasLinhasAplipack();
+    m_parametros.SQL() = ConsultasJanela::parametros();
+    m_parametrosProducao.SQL() = ConsultasJanela::parametrosProducao();
+    m_processo.SQL() = ConsultasJanela::processo();
+    m_parametrosPLC.SQL() = ConsultasJanela::parametrosPLC();
+    MainTable.SQL() = ConsultasJanela::mainTable();
+    Q_ListError.SQL() = ConsultasJanela::listError();
+    for (const ConsultaLeitura &c : consultasDaLeitura()) {
+        auto q = std::make_unique<db::Query>();
+        q->SQL() = c.linhas;
+        m_modelos[c.nome] = std::move(q);
+    }
+    montarTela();
+    TimerThread.setInterval(1500000);
+    connect(&TimerThread, &QTimer::timeout, this, [this] { runGuarded(this, [this] { TimerThreadTimer(); }); });
+    connect(&ssServerAutomatizacao, &QTcpServer::newConnection, this, [this] { ssServerAutomatizacaoAccept(); });
+    connect(&ssClientAutomatizacao, &QTcpSocket::readyRead, this, [this] { ssClientAutomatizacaoRead(); });
+    // Socket errors are the conveyor's business; the cycle sees them as silence.
+    connect(&ssClientAutomatizacao, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        Monitoragem(QStringLiteral("Aplipack: ") + ssClientAutomatizacao.errorString());
+    });
+}
+
+TF_ProducaoAutomatizada::~TF_ProducaoAutomatizada()
+{
+    if (m_thread) {
+        // The run outlives no window: it is stopped and waited for here.
+        m_thread->Terminar();
+        m_thread->disconnect(this);
+        m_thread->wait(5000);
+    }
+}
+
+void TF_ProducaoAutomatizada::montarTela()
+{
+    auto *topo = new QGridLayout;
+    const auto rotulo = [&](int coluna) {
+        auto *l = new QLabel(this);
+        l->setFont(fonte(13));
+        topo->addWidget(l, 0, coluna);
+        return l;
+    };
+    rotulo(0)->setObjectName(QStringLiteral("lblLinha"));
+    rotulo(1)->setObjectName(QStringLiteral("lblData"));
+    rotulo(2)->setObjectName(QStringLiteral("lblEstacao"));
+    DBLookupComboBox1 = new QComboBox(this);
+    DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
+    DBLookupComboBox1->setFont(fonte(20));
+    DBLookupComboBox1->setMinimumWidth(380);
+    cxDateEdit1 = new QDateEdit(this);
+    cxDateEdit1->setObjectName(QStringLiteral("cxDateEdit1"));
+    cxDateEdit1->setFont(fonte(20));
+    cxDateEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    cxDateEdit1->setMinimumDate(kSemData);
+    cxDateEdit1->setSpecialValueText(QStringLiteral(" "));
+    cxDateEdit1->setCalendarPopup(true);
+    cxDateEdit1->setDate(kSemData);
+    edtestacao = new QLineEdit(this);
+    edtestacao->setObjectName(QStringLiteral("edtestacao"));
+    edtestacao->setFont(fonte(20));
+    edtestacao->setEnabled(false);
+    pnInicio = new QFrame(this);
+    pnInicio->setObjectName(QStringLiteral("pnInicio"));
+    pnInicio->setFixedSize(114, 32);
+    btnInicio = new QPushButton(pnInicio);
+    btnInicio->setObjectName(QStringLiteral("btnInicio"));
+    btnInicio->setFlat(true);
+    btnInicio->setGeometry(0, 0, 114, 32);
+    btnInicio->setFont(fonte(20, true));
+    btnInicio->setStyleSheet(QStringLiteral("color: white"));
+    btnInicio->setText(QStringLiteral("Iniciar"));
+    topo->addWidget(DBLookupComboBox1, 1, 0);
+    topo->addWidget(cxDateEdit1, 1, 1);
+    topo->addWidget(edtestacao, 1, 2);
+    topo->addWidget(pnInicio, 1, 3);
+    edtprogresso = new QLineEdit(this);
+    edtprogresso->setObjectName(QStringLiteral("edtprogresso"));
+    edtprogresso->setReadOnly(true);
+    edtprogresso->setFont(fonte(32));
+    topo->addWidget(edtprogresso, 2, 0, 1, 4);
+    Button1 = new QPushButton(QStringLiteral("Ping"), this);
+    Button2 = new QPushButton(QStringLiteral("Porta"), this);
+    SpinEdit1 = new QSpinBox(this);
+    for (QWidget *w : {static_cast<QWidget *>(Button1), static_cast<QWidget *>(Button2), static_cast<QWidget *>(SpinEdit1)})
+        w->hide();
+
+    btnatualizar = new QToolButton(this);
+    btnatualizar->setObjectName(QStringLiteral("btnatualizar"));
+    btnatualizar->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    btnatualizar->setAutoRaise(true);
+    btnTabelaErros = new QToolButton(this);
+    btnTabelaErros->setObjectName(QStringLiteral("btnTabelaErros"));
+    btnTabelaErros->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    btnTabelaErros->setAutoRaise(true);
+    auto *direita = new QVBoxLayout;
+    direita->addWidget(btnatualizar);
+    direita->addWidget(btnTabelaErros);
+    direita->addStretch();
+
+    cxGrid1 = new QTableView(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    m_monitor = new MonitorModel(this);
+    cxGrid1->setModel(m_monitor);
+    configurarGradeMonitor(*cxGrid1);
+
+    pnERROR_9999 = new QFrame(this);
+    pnERROR_9999->setObjectName(QStringLiteral("pnERROR_9999"));
+    pnERROR_9999->setFixedSize(12, 12);
+    pintar(pnERROR_9999, QColor(255, 117, 117));
+    pnERROR_0005 = new QFrame(this);
+    pnERROR_0005->setObjectName(QStringLiteral("pnERROR_0005"));
+    pnERROR_0005->setFixedSize(12, 12);
+    pintar(pnERROR_0005, QColor(255, 255, 128));
+    cbMonitorar = new QCheckBox(this);
+    cbReiniciaThread = new QCheckBox(this);
+    cbReiniciaThread->hide();
+    mmMonitorar = new QPlainTextEdit(this);
+    mmMonitorar->hide();
+    auto *legenda = new QHBoxLayout;
+    const auto texto = [&](const char *nome, bool negrito) {
+        auto *l = new QLabel(this);
+        l->setObjectName(QLatin1String(nome));
+        QFont f = l->font();
+        f.setBold(negrito);
+        l->setFont(f);
+        legenda->addWidget(l);
+    };
+    texto("lblLegendas", true);
+    legenda->addWidget(pnERROR_9999);
+    texto("lblErrosGerais", false);
+    legenda->addWidget(pnERROR_0005);
+    texto("lblCaixaUtilizada", false);
+    texto("lblF10", true);
+    texto("lblPararAsuan", false);
+    legenda->addStretch();
+    legenda->addWidget(cbMonitorar);
+    legenda->addWidget(cbReiniciaThread);
+
+    auto *centro = new QHBoxLayout;
+    centro->addWidget(cxGrid1, 1);
+    centro->addLayout(direita);
+    auto *tudo = new QVBoxLayout(this);
+    tudo->addLayout(topo);
+    tudo->addLayout(centro, 1);
+    tudo->addLayout(legenda);
+    tudo->addWidget(mmMonitorar);
+    setFont(fonte(11));
+    resize(1200, 760);
+
+    connect(btnInicio, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { btnInicioClick(); }); });
+    connect(btnatualizar, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { btnatualizarClick(); }); });
+    connect(btnTabelaErros, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { btnTabelaErrosClick(); }); });
+    connect(DBLookupComboBox1, &QComboBox::currentIndexChanged, this,
+            [this] { runGuarded(this, [this] { Q_EmpresaAfterScroll(); }); });
+    connect(cxDateEdit1, &QDateEdit::dateChanged, this, [this] { runGuarded(this, [this] { AtualizarBotaoInicio(); }); });
+    connect(edtprogresso, &QLineEdit::textChanged, this, [this] { edtprogressoChange(); });
+    connect(Button2, &QPushButton::clicked, this, [this] {
+        Monitoragem(PortIsOpen(9095, qEnvironmentVariable("TERVO_ENDERECO_DIAGNOSTICO")) ? QStringLiteral("OPEN")
+                                                                                        : QStringLiteral("NOT OPEN"));
+    });
     retranslateUi();
 }
 
 void TF_ProducaoAutomatizada::retranslateUi()
 {
-    setWindowTitle(tr("Produção Automática"));
+    if (!m_mostrada)
+        setWindowTitle(tr("Produção Automática"));
+    else
+        setWindowTitle(m_tituloAsuan ? tr("Produção Automática - Asuan")
+                                     : tr("Produção Automática - Conexão Balança/Leitor Serial"));
+    findChild<QLabel *>(QStringLiteral("lblLinha"))->setText(tr("Linha de Produção"));
+    findChild<QLabel *>(QStringLiteral("lblData"))->setText(tr("Data de Produção"));
+    findChild<QLabel *>(QStringLiteral("lblEstacao"))->setText(tr("Estação de Trabalho"));
+    findChild<QLabel *>(QStringLiteral("lblLegendas"))->setText(tr("Legendas:"));
+    findChild<QLabel *>(QStringLiteral("lblErrosGerais"))->setText(tr("Erros gerais"));
+    findChild<QLabel *>(QStringLiteral("lblCaixaUtilizada"))->setText(tr("Caixa já utilizada"));
+    findChild<QLabel *>(QStringLiteral("lblF10"))->setText(QStringLiteral("F10"));
+    findChild<QLabel *>(QStringLiteral("lblPararAsuan"))->setText(tr("- Parar Automação Asuan"));
+    btnatualizar->setToolTip(tr("Atualiza Informações"));
+    btnTabelaErros->setToolTip(tr("Tabela de Erros PLC/ERP"));
+    cbMonitorar->setText(tr("Monitorar"));
+    cbReiniciaThread->setText(tr("Reiniciar Processo Automaticamente"));
+    m_monitor->retranslate();
 }
 
 void TF_ProducaoAutomatizada::changeEvent(QEvent *event)
@@ -27,5 +249,136 @@ void TF_ProducaoAutomatizada::changeEvent(QEvent *event)
         retranslateUi();
     QDialog::changeEvent(event);
 }
+
+void TF_ProducaoAutomatizada::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_mostrada)
+        runGuarded(this, [this] { FormShow(); });
+}
+
+void TF_ProducaoAutomatizada::FormShow()
+{
+    m_mostrada = true;
+    setWindowFlags((windowFlags() & ~Qt::WindowMinimizeButtonHint) | Qt::WindowSystemMenuHint
+                   | Qt::WindowMaximizeButtonHint);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    m_empresa.Close();
+    m_empresa.Open();
+    m_aplipack.Close();
+    m_aplipack.Open();
+    {
+        const QSignalBlocker bloqueio(DBLookupComboBox1);
+        DBLookupComboBox1->clear();
+        for (m_empresa.First(); !m_empresa.Eof(); m_empresa.Next())
+            DBLookupComboBox1->addItem(m_empresa.FieldByName(QStringLiteral("descricao")).AsString(),
+                                       m_empresa.FieldByName(QStringLiteral("id_linha_producao")).Value());
+        m_empresa.First();
+        DBLookupComboBox1->setCurrentIndex(-1);  // the list shows no line until the operator picks one
+    }
+    m_tituloAsuan = m_empresa.FieldByName(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")).AsString() == QLatin1String("Asuan");
+    retranslateUi();
+    AtualizarBotaoInicio();
+    cxDateEdit1->setDate(DataServidor().date());
+    edtestacao->setText(NomeEstacao());
+    m_estacao.set(edtestacao->text());
+    const QVariant empresa = m_empresa.FieldByName(QStringLiteral("codigo_empresa")).Value();
+    m_parametros.Close();
+    m_parametros.ParamByName(QStringLiteral("codigo_empresa")) = empresa.toDouble();
+    m_parametros.Open();
+    m_parametrosProducao.Close();
+    m_parametrosProducao.ParamByName(QStringLiteral("CODIGO_EMPRESA")) = empresa.toDouble();
+    m_parametrosProducao.ParamByName(QStringLiteral("NOME_ESTACAO")) = NomeEstacao();
+    m_parametrosProducao.Open();
+    edtprogresso->setText(tr("Aguardando iniciar o processo..."));
+    TimerThread.stop();
+    TimerThread.setInterval(1500000);
+    codControleConexao = 10;
+}
+
+bool TF_ProducaoAutomatizada::linhaSelecionadaCompleta() const
+{
+    return !edtestacao->text().isEmpty() && DBLookupComboBox1->currentIndex() >= 0
+           && cxDateEdit1->date() != kSemData;
+}
+
+void TF_ProducaoAutomatizada::AtualizarBotaoInicio()
+{
+    if (linhaSelecionadaCompleta()) {
+        if (btnInicio->text() != QLatin1String("Parar")) {
+            pintar(pnInicio, QColor(0, 128, 0));
+            pnInicio->setEnabled(true);
+        } else {
+            btnInicio->setText(QStringLiteral("Parar"));
+            pintar(pnInicio, QColor(204, 0, 0));
+        }
+    } else {
+        pintar(pnInicio, QColor(160, 160, 164));
+        pnInicio->setEnabled(false);
+    }
+}
+
+void TF_ProducaoAutomatizada::Q_EmpresaAfterScroll()
+{
+    const int linha = DBLookupComboBox1->currentIndex();
+    if (linha >= 0)
+        m_empresa.SetRecNo(linha);
+    AtualizarBotaoInicio();
+    m_processo.Close();
+    m_processo.ParamByName(QStringLiteral("ID_LINHA_PRODUCAO")) =
+        m_empresa.FieldByName(QStringLiteral("id_linha_producao")).AsFloat();
+    m_processo.Open();
+}
+
+bool TF_ProducaoAutomatizada::selecionarLinha(double idLinha)
+{
+    const int indice = DBLookupComboBox1->findData(QVariant(qlonglong(idLinha)));
+    for (int i = 0; i < DBLookupComboBox1->count(); ++i) {
+        if (DBLookupComboBox1->itemData(i).toDouble() == idLinha) {
+            DBLookupComboBox1->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return indice >= 0;
+}
+
+void TF_ProducaoAutomatizada::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F10) {
+        if (pnInicio->isEnabled())
+            runGuarded(this, [this] { btnInicioClick(); });
+        return;
+    }
+    if (event->key() == Qt::Key_Escape)
+        return;  // Esc would close the dialog under a running line
+    QDialog::keyPressEvent(event);
+}
+
+void TF_ProducaoAutomatizada::closeEvent(QCloseEvent *event)
+{
+    if (m_thread && !m_thread->terminada())
+        m_thread->Terminar();
+    m_thread = nullptr;
+    QDialog::closeEvent(event);
+}
+
+const db::Query &TF_ProducaoAutomatizada::modeloConsulta(const QString &nome) { return *m_modelos.at(nome); }
+
+QString TF_ProducaoAutomatizada::estacao() const
+{
+    // The run reads a copy kept beside the edit box: widgets are the UI thread's.
+    return m_estacao.value();
+}
+
+void TF_ProducaoAutomatizada::mostrarStatus(const QString &texto) { edtprogresso->setText(texto); }
+
+void TF_ProducaoAutomatizada::edtprogressoChange()
+{
+    QPalette p = edtprogresso->palette();
+    p.setColor(QPalette::Text, edtprogresso->text() == QLatin1String("Parado") ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    edtprogresso->setPalette(p);
+}
+
+void TF_ProducaoAutomatizada::Monitoragem(const QString &) {}
 
 } // namespace tervo

@@ -1,21 +1,156 @@
 #pragma once
 
+#include "CaixaString.h"
+#include "JanelaProducao.h"
+#include "Mailbox.h"
+#include "Query.h"
+#include "TThreadLeitura.h"
+
 #include <QDialog>
+#include <QHash>
+#include <QImage>
 #include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <atomic>
+#include <map>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPagedPaintDevice;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+class QToolButton;
 
 namespace tervo {
 
-/// The operator's window of the automated production station.
-class TF_ProducaoAutomatizada : public QDialog {
+class TThreadLeitura;
+class MonitorModel;
+
+/// The operator's window of the automated production station: choice of line
+/// and date, start and stop of the reading thread, and the production monitor.
+class TF_ProducaoAutomatizada : public QDialog, public JanelaProducao {
     Q_OBJECT
 public:
     explicit TF_ProducaoAutomatizada(QWidget *parent = nullptr);
+    ~TF_ProducaoAutomatizada() override;
+
+    // Controls, by their names in the station's documentation.
+    QComboBox *DBLookupComboBox1 = nullptr;
+    QDateEdit *cxDateEdit1 = nullptr;
+    QLineEdit *edtestacao = nullptr;
+    QFrame *pnInicio = nullptr;
+    QPushButton *btnInicio = nullptr;
+    QLineEdit *edtprogresso = nullptr;
+    QPushButton *Button1 = nullptr;
+    QPushButton *Button2 = nullptr;
+    QSpinBox *SpinEdit1 = nullptr;
+    QToolButton *btnatualizar = nullptr;
+    QToolButton *btnTabelaErros = nullptr;
+    QTableView *cxGrid1 = nullptr;
+    QFrame *pnERROR_9999 = nullptr;
+    QFrame *pnERROR_0005 = nullptr;
+    QCheckBox *cbMonitorar = nullptr;
+    QCheckBox *cbReiniciaThread = nullptr;
+    QPlainTextEdit *mmMonitorar = nullptr;
+    QTimer TimerThread;
+
+    std::atomic<bool> vErroThread{false};
+    std::atomic<bool> vReiniciaThread{false};
+    int codControleConexao = 0;
+
+    // Operations.
+    void FormShow();
+    void AtualizarBotaoInicio();
+    void Q_EmpresaAfterScroll();
+    void btnInicioClick();
+    void ControlarProcesso(short modo) override;
+    void TimerThreadTimer();
+    void ExecutarDepoisThread(TThreadLeitura *thread);
+    void btnatualizarClick() override;
+    void btnTabelaErrosClick();
+    void Monitoragem(const QString &mensagem) override;
+    bool ImpressaoErro(int qtd, double idioma, const QString &numeroCaixa) override;
+    /// Whether a TCP connection to the address and port succeeds within 200 ms.
+    static bool PortIsOpen(int porta, const QString &endereco);
+
+    /// Chooses a line by its id (as the host's --line does); false when not listed.
+    bool selecionarLinha(double idLinha);
+    /// Renders the error-table report on a paged device (printer, PDF, preview).
+    void renderizarTabelaErros(QPagedPaintDevice &device);
+    TThreadLeitura *threadAtual() const { return m_thread; }
+    /// The legend colour a monitor message takes; invalid for none.
+    QColor corDaMensagem(const QVariant &mensagem) const;
+
+    // JanelaProducao.
+    db::Query &Q_Empresa() override { return m_empresa; }
+    db::Query &Q_Parametros() override { return m_parametros; }
+    db::Query &Q_ParametrosProducao() override { return m_parametrosProducao; }
+    db::Query &Q_Processo() override { return m_processo; }
+    db::Query &Q_ParametrosPLC() override { return m_parametrosPLC; }
+    db::Query &Q_ValidaTodasLinhasAplipack() override { return m_aplipack; }
+    const db::Query &modeloConsulta(const QString &nome) override;
+    QString estacao() const override;
+    Mailbox &vRetornoComPortLeitor() override { return m_comPortLeitor; }
+    Mailbox &vRetornoComPortBalanca() override { return m_comPortBalanca; }
+    Mailbox &vRetornossClientBalanca() override { return m_clientBalanca; }
+    Mailbox &vRetornossClientAutomatizacao() override { return m_clientAutomatizacao; }
+    Mailbox &vRetornossServerAutomatizacao() override { return m_serverAutomatizacao; }
+    Mailbox &vControleValor() override { return m_controleValor; }
+    void setErroThread(bool erro) override { vErroThread = erro; }
+    void setReiniciaThread(bool reinicia) override { vReiniciaThread = reinicia; }
+    QString abrirServidorEsteira(quint16 porta, const QString &hostPermitido, const void *dono) override;
+    QString conectarClienteEsteira(const QString &host, quint16 porta, const void *dono) override;
+    bool clienteEsteiraConectado() const override;
+    bool enviarRespostaEsteira(const QByteArray &resposta) override;
+    void fecharDispositivos(const void *dono) override;
+    void mostrarStatus(const QString &texto) override;
+    QObject *contexto() override { return this; }
+
+    db::Query MainTable;
+    db::Query Q_ListError;
+    QTcpServer ssServerAutomatizacao;
+    QTcpSocket ssClientAutomatizacao;
 
 protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    void montarTela();
     void retranslateUi();
+    void edtprogressoChange();
+    void ssServerAutomatizacaoAccept();
+    void ssServerAutomatizacaoClientRead(QTcpSocket *cliente);
+    void ssClientAutomatizacaoRead();
+    bool linhaSelecionadaCompleta() const;
+
+    db::Query m_empresa, m_aplipack, m_parametros, m_parametrosProducao, m_processo, m_parametrosPLC;
+    std::map<QString, std::unique_ptr<db::Query>> m_modelos;
+    Mailbox m_comPortLeitor, m_comPortBalanca, m_clientBalanca, m_clientAutomatizacao, m_serverAutomatizacao,
+        m_controleValor;
+    QPointer<TThreadLeitura> m_thread;
+    MonitorModel *m_monitor = nullptr;
+    QList<QPointer<QTcpSocket>> m_clientesEsteira;
+    QHash<QTcpSocket *, DivisorTorfresma> m_divisores;
+    QString m_hostEsteira;
+    const void *m_donoDispositivos = nullptr;
+    QImage m_logotipo;
+    bool m_logotipoCarregado = false;
+    bool m_mostrada = false;
+    bool m_tituloAsuan = false;
+    Mailbox m_estacao;
 };
 
 /// The current station window; empty once it is destroyed.

@@ -97,6 +97,235 @@
         <source>Produção Automática</source>
         <translation>Automatic Production</translation>
     </message>
+    <message>
+        <source>Produção Automática - Asuan</source>
+        <translation>Automatic Production - Asuan</translation>
+    </message>
+    <message>
+        <source>Produção Automática - Conexão Balança/Leitor Serial</source>
+        <translation>Automatic Production - Scale/Serial Reader Connection</translation>
+    </message>
+    <message>
+        <source>Linha de Produção</source>
+        <translation>Production Line</translation>
+    </message>
+    <message>
+        <source>Data de Produção</source>
+        <translation>Production Date</translation>
+    </message>
+    <message>
+        <source>Estação de Trabalho</source>
+        <translation>Workstation</translation>
+    </message>
+    <message>
+        <source>Legendas:</source>
+        <translation>Legend:</translation>
+    </message>
+    <message>
+        <source>Erros gerais</source>
+        <translation>General errors</translation>
+    </message>
+    <message>
+        <source>Caixa já utilizada</source>
+        <translation>Box already used</translation>
+    </message>
+    <message>
+        <source>- Parar Automação Asuan</source>
+        <translation>- Stop Asuan Automation</translation>
+    </message>
+    <message>
+        <source>Atualiza Informações</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Tabela de Erros PLC/ERP</source>
+        <translation>PLC/ERP Error Table</translation>
+    </message>
+    <message>
+        <source>Monitorar</source>
+        <translation>Monitor</translation>
+    </message>
+    <message>
+        <source>Reiniciar Processo Automaticamente</source>
+        <translation>Restart Process Automatically</translation>
+    </message>
+    <message>
+        <source>Aguardando iniciar o processo...</source>
+        <translation>Waiting to start the process...</translation>
+    </message>
+    <message>
+        <source>Aguardando a pesagem...</source>
+        <translation>Waiting for weighing...</translation>
+    </message>
+    <message>
+        <source>Tabela de Erros do PLC / ERP</source>
+        <translation>PLC / ERP Error Table</translation>
+    </message>
+    <message>
+        <source>Código DataMatrix</source>
+        <translation>DataMatrix Code</translation>
+    </message>
+    <message>
+        <source>Descrição do Erro</source>
+        <translation>Error Description</translation>
+    </message>
+    <message>
+        <source>Página %1 de %2</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+</context>
+<context>
+    <name>tervo::MonitorModel</name>
+    <message>
+        <source>Registro</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>Serial</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <source>Produto</source>
+        <translation>Product</translation>
+    </message>
+    <message>
+        <source>Descrição</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Peso Bruto</source>
+        <translation>Gross Weight</translation>
+    </message>
+    <message>
+        <source>Tara</source>
+        <translation>Tare</translation>
+    </message>
+    <message>
+        <source>Peso Liquido</source>
+        <translation>Net Weight</translation>
+    </message>
+    <message>
+        <source>Qtd</source>
+        <translation>Qty</translation>
+    </message>
+    <message>
+        <source>OP</source>
+        <translation>PO</translation>
+    </message>
+    <message>
+        <source>Número</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>Mensagem</source>
+        <translation>Message</translation>
+    </message>
+</context>
+<context>
+    <name>tervo::TF_MensagemPadrao</name>
+    <message>
+        <source>Mensagem</source>
+        <translation>Message</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <source>&amp;Sim</source>
+        <translation>&amp;Yes</translation>
+    </message>
+    <message>
+        <source>&amp;Não</source>
+        <translation>&amp;No</translation>
+    </message>
+</context>
+<context>
+    <name>tervo::TF_Preview</name>
+    <message>
+        <source>Visualização</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>&amp;Sair</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>Fechar a janela</source>
+        <translation>Close the window</translation>
+    </message>
+    <message>
+        <source>&amp;Imprime</source>
+        <translation>&amp;Print</translation>
+    </message>
+    <message>
+        <source>Imprimir o relatório</source>
+        <translation>Print the report</translation>
+    </message>
+    <message>
+        <source>Salvar PDF</source>
+        <translation>Save PDF</translation>
+    </message>
+    <message>
+        <source>Salvar o relatório como PDF</source>
+        <translation>Save the report as PDF</translation>
+    </message>
+    <message>
+        <source>Paginação</source>
+        <translation>Pages</translation>
+    </message>
+    <message>
+        <source>Primeira página</source>
+        <translation>First page</translation>
+    </message>
+    <message>
+        <source>Página anterior</source>
+        <translation>Previous page</translation>
+    </message>
+    <message>
+        <source>Próxima página</source>
+        <translation>Next page</translation>
+    </message>
+    <message>
+        <source>Última página</source>
+        <translation>Last page</translation>
+    </message>
+    <message>
+        <source>Ir para a página ...</source>
+        <translation>Go to page ...</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Largura da Página</source>
+        <translation>Page Width</translation>
+    </message>
+    <message>
+        <source>Página Inteira</source>
+        <translation>Whole Page</translation>
+    </message>
+    <message>
+        <source>Tamanho Normal</source>
+        <translation>Normal Size</translation>
+    </message>
+    <message>
+        <source>Imprime</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Ir para página ...</source>
+        <translation>Go to page ...</translation>
+    </message>
+    <message>
+        <source>Sair</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>%1 página(s)</source>
+        <translation>%1 page(s)</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

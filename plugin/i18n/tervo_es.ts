@@ -97,6 +97,235 @@
         <source>Produção Automática</source>
         <translation>Producción Automática</translation>
     </message>
+    <message>
+        <source>Produção Automática - Asuan</source>
+        <translation>Producción Automática - Asuan</translation>
+    </message>
+    <message>
+        <source>Produção Automática - Conexão Balança/Leitor Serial</source>
+        <translation>Producción Automática - Conexión Balanza/Lector Serial</translation>
+    </message>
+    <message>
+        <source>Linha de Produção</source>
+        <translation>Línea de Producción</translation>
+    </message>
+    <message>
+        <source>Data de Produção</source>
+        <translation>Fecha de Producción</translation>
+    </message>
+    <message>
+        <source>Estação de Trabalho</source>
+        <translation>Estación de Trabajo</translation>
+    </message>
+    <message>
+        <source>Legendas:</source>
+        <translation>Leyendas:</translation>
+    </message>
+    <message>
+        <source>Erros gerais</source>
+        <translation>Errores generales</translation>
+    </message>
+    <message>
+        <source>Caixa já utilizada</source>
+        <translation>Caja ya utilizada</translation>
+    </message>
+    <message>
+        <source>- Parar Automação Asuan</source>
+        <translation>- Parar Automatización Asuan</translation>
+    </message>
+    <message>
+        <source>Atualiza Informações</source>
+        <translation>Actualiza Informaciones</translation>
+    </message>
+    <message>
+        <source>Tabela de Erros PLC/ERP</source>
+        <translation>Tabla de Errores PLC/ERP</translation>
+    </message>
+    <message>
+        <source>Monitorar</source>
+        <translation>Monitorear</translation>
+    </message>
+    <message>
+        <source>Reiniciar Processo Automaticamente</source>
+        <translation>Reiniciar Proceso Automáticamente</translation>
+    </message>
+    <message>
+        <source>Aguardando iniciar o processo...</source>
+        <translation>Esperando iniciar el proceso...</translation>
+    </message>
+    <message>
+        <source>Aguardando a pesagem...</source>
+        <translation>Esperando el pesaje...</translation>
+    </message>
+    <message>
+        <source>Tabela de Erros do PLC / ERP</source>
+        <translation>Tabla de Errores del PLC / ERP</translation>
+    </message>
+    <message>
+        <source>Código DataMatrix</source>
+        <translation>Código DataMatrix</translation>
+    </message>
+    <message>
+        <source>Descrição do Erro</source>
+        <translation>Descripción del Error</translation>
+    </message>
+    <message>
+        <source>Página %1 de %2</source>
+        <translation>Página %1 de %2</translation>
+    </message>
+</context>
+<context>
+    <name>tervo::MonitorModel</name>
+    <message>
+        <source>Registro</source>
+        <translation>Registro</translation>
+    </message>
+    <message>
+        <source>Serial</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <source>Produto</source>
+        <translation>Producto</translation>
+    </message>
+    <message>
+        <source>Descrição</source>
+        <translation>Descripción</translation>
+    </message>
+    <message>
+        <source>Peso Bruto</source>
+        <translation>Peso Bruto</translation>
+    </message>
+    <message>
+        <source>Tara</source>
+        <translation>Tara</translation>
+    </message>
+    <message>
+        <source>Peso Liquido</source>
+        <translation>Peso Neto</translation>
+    </message>
+    <message>
+        <source>Qtd</source>
+        <translation>Cant</translation>
+    </message>
+    <message>
+        <source>OP</source>
+        <translation>OP</translation>
+    </message>
+    <message>
+        <source>Número</source>
+        <translation>Número</translation>
+    </message>
+    <message>
+        <source>Mensagem</source>
+        <translation>Mensaje</translation>
+    </message>
+</context>
+<context>
+    <name>tervo::TF_MensagemPadrao</name>
+    <message>
+        <source>Mensagem</source>
+        <translation>Mensaje</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <source>&amp;Sim</source>
+        <translation>&amp;Sí</translation>
+    </message>
+    <message>
+        <source>&amp;Não</source>
+        <translation>&amp;No</translation>
+    </message>
+</context>
+<context>
+    <name>tervo::TF_Preview</name>
+    <message>
+        <source>Visualização</source>
+        <translation>Visualización</translation>
+    </message>
+    <message>
+        <source>&amp;Sair</source>
+        <translation>&amp;Salir</translation>
+    </message>
+    <message>
+        <source>Fechar a janela</source>
+        <translation>Cerrar la ventana</translation>
+    </message>
+    <message>
+        <source>&amp;Imprime</source>
+        <translation>&amp;Imprime</translation>
+    </message>
+    <message>
+        <source>Imprimir o relatório</source>
+        <translation>Imprimir el informe</translation>
+    </message>
+    <message>
+        <source>Salvar PDF</source>
+        <translation>Guardar PDF</translation>
+    </message>
+    <message>
+        <source>Salvar o relatório como PDF</source>
+        <translation>Guardar el informe como PDF</translation>
+    </message>
+    <message>
+        <source>Paginação</source>
+        <translation>Paginación</translation>
+    </message>
+    <message>
+        <source>Primeira página</source>
+        <translation>Primera página</translation>
+    </message>
+    <message>
+        <source>Página anterior</source>
+        <translation>Página anterior</translation>
+    </message>
+    <message>
+        <source>Próxima página</source>
+        <translation>Próxima página</translation>
+    </message>
+    <message>
+        <source>Última página</source>
+        <translation>Última página</translation>
+    </message>
+    <message>
+        <source>Ir para a página ...</source>
+        <translation>Ir a la página ...</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Largura da Página</source>
+        <translation>Ancho de Página</translation>
+    </message>
+    <message>
+        <source>Página Inteira</source>
+        <translation>Página Entera</translation>
+    </message>
+    <message>
+        <source>Tamanho Normal</source>
+        <translation>Tamaño Normal</translation>
+    </message>
+    <message>
+        <source>Imprime</source>
+        <translation>Imprime</translation>
+    </message>
+    <message>
+        <source>Ir para página ...</source>
+        <translation>Ir a página ...</translation>
+    </message>
+    <message>
+        <source>Sair</source>
+        <translation>Salir</translation>
+    </message>
+    <message>
+        <source>%1 página(s)</source>
+        <translation>%1 página(s)</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -71,7 +71,8 @@ TEST_P(PluginLoadTest, HostLoadsThePluginAndCallsItsExports)
     QWidget *station = topLevel(QStringLiteral("F_ProducaoAutomatizada"));
     ASSERT_NE(station, nullptr);
     EXPECT_TRUE(station->isVisible());
-    EXPECT_EQ(station->windowTitle(), QStringLiteral("Producción Automática")) << "language 2 is Spanish";
+    EXPECT_EQ(station->windowTitle(), QStringLiteral("Producción Automática - Conexión Balanza/Lector Serial"))
+        << "language 2 is Spanish";
 
     // Modal: blocks until the window closes, then the window is gone.
     {
@@ -100,7 +101,7 @@ TEST_P(PluginLoadTest, NotAnIntegerLanguageIsPortuguese)
     plugin.exProducao(nullptr, 0);
     QWidget *station = topLevel(QStringLiteral("F_ProducaoAutomatizada"));
     ASSERT_NE(station, nullptr);
-    EXPECT_EQ(station->windowTitle(), QStringLiteral("Produção Automática"));
+    EXPECT_EQ(station->windowTitle(), QStringLiteral("Produção Automática - Conexão Balança/Leitor Serial"));
     delete station;
     plugin.libExit();
 }

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPagedPaintDevice;
+class QPrintPreviewWidget;
+class QPrinter;
+class QSpinBox;
+class QToolButton;
+
+namespace tervo {
+
+/// The report preview: pages of a report drawn on screen, with page
+/// navigation, zoom, printing on the default printer and saving as PDF.
+class TF_Preview : public QDialog {
+    Q_OBJECT
+public:
+    using Relatorio = std::function<void(QPagedPaintDevice &)>;
+    explicit TF_Preview(QWidget *parent = nullptr);
+    ~TF_Preview() override;
+
+    /// Shows `relatorio` modally.
+    void Execute(const Relatorio &relatorio);
+    /// Writes the report as a PDF file.
+    bool SalvarPdf(const QString &arquivo);
+
+    QPrintPreviewWidget *ppViewer1 = nullptr;
+    QLabel *L_Status = nullptr;
+    QToolButton *B_Sair = nullptr;
+    QToolButton *B_Imprime = nullptr;
+    QToolButton *B_Pdf = nullptr;
+    QSpinBox *NumEdit1 = nullptr;
+    QComboBox *AdrockComboBox1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    bool Executed = false;
+    int paginaAtual() const;
+    int totalPaginas() const;
+    void irParaPagina(int pagina);
+    void aplicarZoom(int item);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void imprimir();
+    Relatorio m_relatorio;
+    std::unique_ptr<QPrinter> m_printer;
+};
+
+} // namespace tervo

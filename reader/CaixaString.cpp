@@ -1,0 +1,60 @@
+#include "CaixaString.h"
+
+#include "Cp1252.h"
+#include "FormatSettings.h"
+
+namespace tervo {
+
+PartesCaixa partesDaCaixa(const QString &caixa)
+{
+    PartesCaixa p;
+    p.codigoProduto = caixa.mid(0, 9);
+    p.numeroCaixa = caixa.mid(9, 10);
+    p.temperatura = caixa.mid(19, 1);
+    p.tipoLinha = caixa.mid(20, 1);
+    p.pecas = caixa.mid(22, 2);
+    QString peso = caixa.mid(25);
+    const qsizetype g = peso.indexOf(u'g');
+    if (g >= 0)
+        peso.remove(g, 1);
+    p.peso = peso;
+    return p;
+}
+
+QString caixaIlegivel() { return QString(29, u'0') + u'g'; }
+
+MensagemAplipack lerMensagemAplipack(const QString &mensagem)
+{
+    MensagemAplipack m;
+    m.idAlfa = mensagem.mid(2, 7);
+    bool ok = false;
+    const qlonglong produto = mensagem.mid(10, 6).trimmed().toLongLong(&ok);
+    m.codigoProduto = ok ? QString::number(produto) : QString();
+    m.pecas = mensagem.mid(16, 3);
+    const QString kg = mensagem.mid(20, 5).trimmed();
+    if (!kg.isEmpty()) {
+        QString regional = kg;
+        regional.replace(u'.', db::formatSettings().decimalSeparator);
+        if (const auto v = db::parseNumber(regional))
+            m.pesoGramas = QString::number(*v * 1000, 'f', 0);
+    }
+    return m;
+}
+
+QStringList DivisorTorfresma::alimentar(const QByteArray &dados)
+{
+    m_descartou = false;
+    m_pendente += dados;
+    QStringList mensagens;
+    for (qsizetype fim = m_pendente.indexOf('g'); fim >= 0; fim = m_pendente.indexOf('g')) {
+        mensagens << fromCp1252(m_pendente.left(fim + 1));
+        m_pendente.remove(0, fim + 1);
+    }
+    if (m_pendente.size() > kMaxPendente) {
+        m_pendente.clear();
+        m_descartou = true;
+    }
+    return mensagens;
+}
+
+} // namespace tervo

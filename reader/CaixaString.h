@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tervo {
+
+/// The fields of a box string, by position (see the conveyor protocol):
+/// product 1-9, pre-label 10-19, temperature 20, line type 21, pieces 23-24,
+/// weight in grams from 26 up to the first "g".
+struct PartesCaixa {
+    QString codigoProduto;
+    QString numeroCaixa;
+    QString temperatura;
+    QString tipoLinha;
+    QString pecas;
+    QString peso;
+};
+PartesCaixa partesDaCaixa(const QString &caixa);
+
+/// The string that stands for an unreadable reader string.
+QString caixaIlegivel();
+
+/// An Aplipack message's fields: pre-label code 3-9, product 11-16, pieces
+/// 17-19, weight in kg 21-25 with "." as decimal point.
+struct MensagemAplipack {
+    QString idAlfa;
+    QString codigoProduto;  ///< leading zeros dropped; empty when not a number
+    QString pecas;
+    QString pesoGramas;     ///< empty when the weight is missing or unreadable
+};
+MensagemAplipack lerMensagemAplipack(const QString &mensagem);
+
+/// Splits a Torfresma TCP stream into box strings: each ends at its "g". A
+/// peer that sends more than `kMaxPendente` bytes without one loses them.
+class DivisorTorfresma {
+public:
+    static constexpr int kMaxPendente = 1024;
+    /// Feeds received bytes (Windows-1252); returns the complete messages.
+    QStringList alimentar(const QByteArray &dados);
+    /// Whether the last feed discarded an overlong fragment.
+    bool descartou() const { return m_descartou; }
+
+private:
+    QByteArray m_pendente;
+    bool m_descartou = false;
+};
+
+} // namespace tervo

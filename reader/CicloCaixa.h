@@ -1,0 +1,102 @@
+#pragma once
+
+#include "ErrosEsteira.h"
+#include "JanelaProducao.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace tervo {
+
+namespace db {
+class Query;
+}
+class TEtiquetaConclusao;
+
+/// The per-box work of the reading thread: reading a box on the line's
+/// channel, its checks, lot separation, registration, label and answer.
+/// Runs on the reading thread; reaches the window only through JanelaProducao.
+class CicloCaixa {
+public:
+    using Consultas = std::map<QString, std::unique_ptr<db::Query>>;
+    CicloCaixa(JanelaProducao &janela, Consultas &consultas, std::function<bool()> parar);
+
+    QString vEsteira;
+    QVariant utiliza_rendimento;
+    double idioma = 0;
+    int vImprimiEtiquetaErro = 0;
+
+    // One box.
+    void LimpaDadosCaixa();
+    QString LeCaixa();
+    void ValidarCaixa();
+    void SepararLote();
+    void RegistrarCaixa();
+    /// Records the rejected box; returns the new row's id as text.
+    QString RegistrarErro();
+    /// Records a set-up failure of the run with `vERRO`.
+    void RegistrarErroConfiguracao(double linha);
+    void GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa);
+    void ResponderEsteira(bool aceita);
+
+    QString vERRO;
+    QString FRetorno;
+    double vLinhaProducao = 0;
+
+    // Fields of the box, as the thread keeps them.
+    QString FCodigoProduto, FNumeroCaixa, FTemperatura, FTipoLinha, FPecas, FPeso, FPesoUN, FSequencialProduto;
+    double Peso_Gravar = 0;
+    QString Operacao, v_origem, Origem;
+    QVariant codigo_almoxarifado;
+    bool producao = false, reprocessa = false, reimpressao = false, reclassifica = false;
+    QString numero_op;
+    int generica = 0;
+    double vIdProcesso = 0;
+    QVariant idioma_padrao;
+    QVariant parametro_lote, operacao_lote, numero_lote;
+    double peso_minimo = 0, peso_maximo = 0;
+    double peca_minima = 0, peca_maxima = 0;
+    double pesopadraoMinimo = 0, pesopadraoMaximo = 0, vPesoPadraoReal = 0;
+    QVariant tipo_movimento;
+    QVariant data_producao, data_Validade, data_abate;
+    QDateTime data_impressa, p_data;
+    QVariant sexo;
+    double p_tara = 0, peso_embalagem_externa = 0, tara_embalagem = 0, peso_embalagem_agregado = 0, taraAgregada = 0;
+    int vUtilizaEmbalagemPlastica = 0;
+    double p_pesoCarretilha = 0, p_pesoGancheira = 0;
+    bool utilizaControlePC = false;
+    bool layout_padrao = true;
+    double vIdLoteEntrada = 0;
+    QVariant empresaDaPreEtiqueta;
+    QString idAlfa;
+    std::shared_ptr<TEtiquetaConclusao> v_gera_etiqueta;
+
+private:
+    db::Query &q(const char *nome);
+    void erro(ErroEsteira codigo) { vERRO = textoErro(codigo); }
+    bool esperar(const std::function<bool()> &pronto);
+    QString LeCaixaLeitorBalanca();
+    QString LeCaixaAplipack();
+    QString LeCaixaTorfresma();
+    void buscarPreEtiqueta(const QString &coluna, const QVariant &valor);
+    void CarregaOrdemProducao(const QString &codigo);
+    void SelecionaOrdemProducao(const QString &codigo);
+    void BuscaOrdemPrioritaria();
+    void CalculaDatas();
+    void CalculaTara();
+    QDate dataDeProducaoDoDia();
+    void VerificaQuantidadeProduzida();
+    double EscolheLayout();
+    void falhaEtiqueta();
+
+    JanelaProducao &m_janela;
+    Consultas &m_consultas;
+    std::function<bool()> m_parar;
+};
+
+} // namespace tervo

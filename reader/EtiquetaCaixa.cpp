@@ -1,0 +1,147 @@
+// The box label: the record the label run prints, its layout, and the wait.
+#include "CicloCaixa.h"
+
+#include "DbError.h"
+#include "FormatSettings.h"
+#include "Query.h"
+#include "TEtiqueta.h"
+#include "U_GeraEtiquetaProducao.h"
+
+namespace tervo {
+
+double CicloCaixa::EscolheLayout()
+{
+    db::Query &ordem = q("Q_Layout_Ordem");
+    db::Query &layout = q("Q_Layout");
+    ordem.Close();
+    layout.Close();
+    db::Query &detalhes = q("Q_DetalhesProduto");
+    const bool aberta = detalhes.Active();
+    if (Operacao != QLatin1String("RE")) {
+        const bool reprocesso = m_janela.Q_Parametros().FieldByName(QStringLiteral("informar_layout_reprocesso")).AsInteger() == 1
+                                && Operacao == QLatin1String("RP");
+        ordem.ParamByName(QStringLiteral("layout_reprocesso")) = reprocesso ? QStringLiteral("S") : QStringLiteral("N");
+        ordem.ParamByName(QStringLiteral("codigo_produto")) =
+            aberta ? detalhes.FieldByName(QStringLiteral("CODIGO_PRODUTO")).AsString() : QString();
+        ordem.ParamByName(QStringLiteral("id_tabela_pcp")) =
+            aberta ? QVariant(detalhes.FieldByName(QStringLiteral("id_tabela_pcp")).AsFloat()) : QVariant(0.0);
+        ordem.Open();
+    }
+    if (!ordem.Active() || ordem.IsEmpty()) {
+        layout.ParamByName(QStringLiteral("codigo_produto")) = FCodigoProduto;
+        layout.Open();
+        if (layout.FieldByName(QStringLiteral("ATIVO")).AsInteger() == 0)
+            return 0;
+        return layout.FieldByName(QStringLiteral("ID_LAYOUT_EXP")).AsFloat();
+    }
+    // The order item's layout wins, even inactive or empty.
+    return ordem.FieldByName(QStringLiteral("ID_LAYOUT_EXP")).AsFloat();
+}
+
+void CicloCaixa::GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa)
+{
+    try {
+        db::Query &detalhes = q("Q_DetalhesProduto");
+        const auto det = [&](const char *c) { return detalhes.FieldByName(QLatin1String(c)); };
+        db::Query &parametros = m_janela.Q_Parametros();
+        db::Query &processo = m_janela.Q_Processo();
+        const bool comProcesso = processo.Active() && !processo.Eof();
+        TEtiqueta e;
+        e.geraLoteEntrada = false;
+        e.validaTesteira = false;
+        e.imprimeTesteira = true;
+        e.qtdEtiquetas = qtd;
+        e.numeroCaixa = numeroCaixa;
+        e.usaSpoolImpressora = false;
+        e.atualizaPrateleira = false;
+        e.imprimeCodigoFabricaCodBar = parametros.FieldByName(QStringLiteral("imprime_empresa")).AsInteger() == 1;
+        e.codigoFabricaCodBar = q("Q_LinhaProducao").FieldByName(QStringLiteral("codigo_fabrica")).AsString();
+        e.dataProducao = data_producao.toDateTime();
+        e.dataImpressa = p_data;
+        e.OrdemProducaoGenerica = generica == 0;
+        e.utilizaRendimento = utiliza_rendimento.toInt() == 1;
+        e.origemProcessoLinha = v_origem;
+        e.operacaoProcessoTela = Operacao;
+        bool numero = false;
+        const double lote = numero_lote.toString().toDouble(&numero);
+        e.numeroLote = numero ? lote : 0;
+        e.validaPeso = false;
+        e.pesoLiquido = Peso_Gravar;
+        e.pesoPadraoReal = vPesoPadraoReal;
+        e.pesoBruto = Peso_Gravar + taraAgregada;
+        e.qtdPcMinima = int(det("qtd_minima_pecas").AsInteger());
+        e.qtdPcMaxima = int(det("qtd_maxima_pecas").AsInteger());
+        e.unidadeMedidaProduto = det("tipo_unidade_medida").AsString();
+        e.idIdioma = idioma != 0 ? QVariant(idioma) : idioma_padrao;
+        e.idLayoutImpressao = EscolheLayout();
+        e.portaImpressora = m_janela.Q_ParametrosProducao().FieldByName(QStringLiteral("PORTA_IMPRESSORA_1")).AsString();
+        e.pesoMinimo = peso_minimo;
+        e.pesoMaximo = peso_maximo;
+        e.codigoSif = parametros.FieldByName(QStringLiteral("sif")).AsString();
+        e.idParametroLote = parametro_lote.toDouble();
+        e.tipoEmbalagem = 1;
+        e.tipoMovimento = tipo_movimento.toDouble();
+        e.taraEmbalagem = tara_embalagem;
+        e.taraCaixa = peso_embalagem_externa;
+        e.idLinhaProducao = vLinhaProducao;
+        e.producao = producao;
+        e.reimpressao = reimpressao;
+        e.reprocessamento = reprocessa;
+        e.reclassificacao = reclassifica;
+        e.idOrdemVenda = det("ID_ORDEM_VENDA").Value();
+        e.idTabelaPcp = det("ID_TABELA_PCP").Value();
+        e.idItemTabelaPcp = det("ID_ITEM_TABELA_PCP").Value();
+        e.sequencialProduto = det("sequencial_produto").AsFloat();
+        e.codigoProduto = det("codigo_produto").AsString();
+        e.qtdPC = 0;
+        e.validaPcPrdRastreabilidade = utilizaControlePC;
+        e.nomeTerminal = m_janela.estacao();
+        e.idProcesso = comProcesso ? processo.FieldByName(QStringLiteral("ID_PROCESSO")).AsFloat() : 0;
+        e.agruparProcesso = comProcesso ? processo.FieldByName(QStringLiteral("AGRUPAR")).AsString() : QString();
+        e.utilizaProcessoProducao = comProcesso && processo.FieldByName(QStringLiteral("POSSUI_PROCESSO_IRMAO")).AsInteger() > 1;
+        // Slaughter, freezing and sex only where the line's process and origin carry them.
+        const QDateTime producaoDia = e.dataProducao;
+        const double dias = det("dias_validade").AsFloat();
+        if (Operacao == QLatin1String("RE") || v_origem == QLatin1String("T")) {
+            e.dataValidade = producaoDia.addDays(qint64(dias));
+        } else {
+            e.dataValidade = data_Validade.toDateTime();
+            e.dataAbate = data_abate;
+            const double congelamento = det("dias_congelamento").AsFloat();
+            e.dataCongelamento = congelamento > 0 ? QVariant(producaoDia.addDays(qint64(congelamento))) : QVariant();
+            e.sexo = sexo;
+        }
+        e.tara = p_tara;
+        e.especieMovimento = QString();
+        v_gera_etiqueta = TGeraEtiquetaTesteira::CriarEtq(e, false);
+    } catch (const std::exception &) {
+        falhaEtiqueta();
+        return;
+    }
+    // One box's label is done before the next box is read.
+    while (!v_gera_etiqueta->Aguardar(100)) {
+    }
+}
+
+void CicloCaixa::falhaEtiqueta()
+{
+    erro(ErroEsteira::E9992);
+    db::Query &aux = q("Q_Aux");
+    aux.Close();
+    aux.SQL() = QStringList{QStringLiteral(" select tervo_pcp.sq_producao_automatica.nextval id_producao_automatica from dual")};
+    aux.Open();
+    db::Query &pa = q("Q_InsereProducao_Automatica");
+    pa.ParamByName(QStringLiteral("id_producao_automatica")) = aux.FieldByName(QStringLiteral("id_producao_automatica")).AsFloat();
+    pa.ParamByName(QStringLiteral("id_linha_producao")) = vLinhaProducao;
+    pa.ParamByName(QStringLiteral("string_plc")) = FRetorno;
+    pa.ParamByName(QStringLiteral("mensagem_erro")) = vERRO;
+    pa.ParamByName(QStringLiteral("id_pre_etiqueta")) = FNumeroCaixa.toDouble();
+    pa.ParamByName(QStringLiteral("id_lote_entrada")) =
+        vIdLoteEntrada > 0 ? QVariant(vIdLoteEntrada) : QVariant(QMetaType::fromType<double>());
+    pa.ParamByName(QStringLiteral("data_producao")) =
+        db::isNullValue(data_producao) ? QVariant(QMetaType::fromType<QDateTime>()) : QVariant(data_producao.toDateTime());
+    pa.ParamByName(QStringLiteral("id_tabela_pcp")) = numero_op.toDouble();
+    pa.ExecSQL();
+}
+
+} // namespace tervo

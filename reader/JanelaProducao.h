@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Mailbox.h"
+
+#include <QString>
+#include <QVariant>
+
+class QObject;
+
+namespace tervo {
+
+namespace db {
+class Query;
+}
+
+
+/// What the reading thread needs of the station window: its selection and
+/// parameter queries, the query templates it copies, the mailbox fields the
+/// device events fill, and the UI-side actions it asks for. Methods marked
+/// "any thread" are safe from the reading thread; the others are UI-thread only.
+class JanelaProducao {
+public:
+    virtual ~JanelaProducao() = default;
+
+    // Selection and parameters (read from the reading thread while a run keeps them still).
+    virtual db::Query &Q_Empresa() = 0;
+    virtual db::Query &Q_Parametros() = 0;
+    virtual db::Query &Q_ParametrosProducao() = 0;
+    virtual db::Query &Q_Processo() = 0;
+    virtual db::Query &Q_ParametrosPLC() = 0;
+    virtual db::Query &Q_ValidaTodasLinhasAplipack() = 0;
+    /// The window's template of a reading-thread query, by name.
+    virtual const db::Query &modeloConsulta(const QString &nome) = 0;
+    /// The workstation name shown by the window (any thread).
+    virtual QString estacao() const = 0;
+
+    // Mailboxes (any thread).
+    virtual Mailbox &vRetornoComPortLeitor() = 0;
+    virtual Mailbox &vRetornoComPortBalanca() = 0;
+    virtual Mailbox &vRetornossClientBalanca() = 0;
+    virtual Mailbox &vRetornossClientAutomatizacao() = 0;
+    virtual Mailbox &vRetornossServerAutomatizacao() = 0;
+    virtual Mailbox &vControleValor() = 0;
+
+    // Flags (any thread).
+    virtual void setErroThread(bool erro) = 0;
+    virtual void setReiniciaThread(bool reinicia) = 0;
+
+    // Conveyor sockets (UI thread).
+    // `dono` is the run that opens the devices: a run that ends closes only its own.
+    /// Opens the Torfresma server on `porta`, accepting only `hostPermitido`.
+    virtual QString abrirServidorEsteira(quint16 porta, const QString &hostPermitido, const void *dono) = 0;
+    /// Connects the Aplipack client; an error text when it cannot start.
+    virtual QString conectarClienteEsteira(const QString &host, quint16 porta, const void *dono) = 0;
+    virtual bool clienteEsteiraConectado() const = 0;
+    /// Sends an answer to the first connected Torfresma client; false when none or failed.
+    virtual bool enviarRespostaEsteira(const QByteArray &resposta) = 0;
+    /// Closes every device and socket of the station (FecharDispositivo on each).
+    virtual void fecharDispositivos(const void *dono) = 0;
+
+    /// The window as the context of work queued to it (dropped if it is gone).
+    virtual QObject *contexto() = 0;
+
+    // UI actions (queued from the reading thread).
+    virtual void mostrarStatus(const QString &texto) = 0;
+    virtual void ControlarProcesso(short modo) = 0;
+    virtual void Monitoragem(const QString &mensagem) = 0;
+    virtual void btnatualizarClick() = 0;
+    /// Prints an error label for a recorded box (runs on the calling thread and blocks).
+    virtual bool ImpressaoErro(int qtd, double idioma, const QString &numeroCaixa) = 0;
+};
+
+} // namespace tervo

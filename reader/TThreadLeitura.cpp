@@ -1,0 +1,209 @@
+#include "TThreadLeitura.h"
+
+#include "CicloCaixa.h"
+#include "ConsultasLeitura.h"
+#include "DbError.h"
+#include "Query.h"
+#include "UiThread.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace tervo {
+
+TThreadLeitura::TThreadLeitura(JanelaProducao &janela) : m_janela(janela)
+{
+    db::Query &linha = m_janela.Q_Empresa();
+    vEsteira = linha.FieldByName(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")).AsString();
+    linhaSelecionada = linha.FieldByName(QStringLiteral("id_linha_producao")).AsFloat();
+    CriaConsultas();
+    m_ciclo = std::make_unique<CicloCaixa>(m_janela, m_consultas, [this] { return isInterruptionRequested(); });
+    m_ciclo->vImprimiEtiquetaErro = int(linha.FieldByName(QStringLiteral("imprime_etiqueta_erro")).AsInteger());
+    if (vEsteira != QLatin1String("Asuan"))
+        VerificarPerifericos();
+    else
+        ConfigurarAsuan();
+    m_ciclo->vEsteira = vEsteira;
+}
+
+TThreadLeitura::~TThreadLeitura()
+{
+    requestInterruption();
+    wait();
+}
+
+void TThreadLeitura::CriaConsultas()
+{
+    for (const ConsultaLeitura &c : consultasDaLeitura()) {
+        const db::Query &modelo = m_janela.modeloConsulta(c.nome);
+        auto copia = std::make_unique<db::Query>(modelo.DatabaseName());
+        copia->SQL() = modelo.SQL();
+        m_consultas[c.nome] = std::move(copia);
+    }
+}
+
+void TThreadLeitura::ConfigurarAsuan()
+{
+    // This build carries no OPC client library: the run records why it cannot read.
+    const QString biblioteca = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libWTClient.so"));
+    m_ciclo->vERRO = textoErro(ErroEsteira::E9994);
+    if (!QFileInfo::exists(biblioteca))
+        m_janela.Monitoragem(QStringLiteral("Ocorreu uma falha na carga da biblioteca dinâmica \"libWTClient.so\"!"));
+    m_janela.setErroThread(true);
+    m_janela.setReiniciaThread(false);
+    m_ciclo->RegistrarErroConfiguracao(linhaSelecionada);
+}
+
+void TThreadLeitura::VerificarPerifericos()
+{
+    db::Query &linha = *m_consultas.at(QStringLiteral("Q_LinhaProducao"));
+    linha.Close();
+    linha.ParamByName(QStringLiteral("id_linha_producao")) = linhaSelecionada;
+    linha.Open();
+    const bool todas = m_janela.Q_Empresa().FieldByName(QStringLiteral("descricao")).AsString() == QLatin1String("TODAS");
+    db::Query &aplipacks = m_janela.Q_ValidaTodasLinhasAplipack();
+    if (todas && aplipacks.Active() && !aplipacks.IsEmpty())
+        vEsteira = QStringLiteral("Aplipack");
+    if (vEsteira == QLatin1String("Aplipack")) {
+        db::Query &origem = todas ? aplipacks : linha;
+        if (!m_janela.clienteEsteiraConectado()) {
+            const QString falha = m_janela.conectarClienteEsteira(
+                origem.FieldByName(QStringLiteral("host_automatizacao")).AsString(),
+                quint16(origem.FieldByName(QStringLiteral("port_automatizacao")).AsInteger()), this);
+            if (!falha.isEmpty())
+                m_janela.Monitoragem(QStringLiteral("Não foi possível abrir a porta de comunicação \"") + falha);
+        }
+        return;
+    }
+    if (vEsteira == QLatin1String("Torfresma")) {
+        const QString falha =
+            m_janela.abrirServidorEsteira(quint16(linha.FieldByName(QStringLiteral("port_automatizacao")).AsInteger()),
+                                          linha.FieldByName(QStringLiteral("host_automatizacao")).AsString(), this);
+        if (!falha.isEmpty())
+            m_janela.Monitoragem(QStringLiteral("Não foi possível abrir a porta de comunicação \"") + falha);
+        return;
+    }
+    // Reader-and-scale stations: the scale and reader ports are opened by the
+    // station's device layer; the cycle reads their mailboxes.
+}
+
+void TThreadLeitura::Iniciar()
+{
+    if (m_iniciada.exchange(true))
+        return;
+    m_ciclo->utiliza_rendimento = utiliza_rendimento;
+    m_ciclo->idioma = idioma;
+    start();
+}
+
+void TThreadLeitura::LimpaDadosCaixa() { m_ciclo->LimpaDadosCaixa(); }
+
+void TThreadLeitura::DesconectarThread()
+{
+    if (vEsteira != QLatin1String("Asuan"))
+        m_janela.fecharDispositivos(this);
+}
+
+void TThreadLeitura::EscreveItemOPC(const QString &, int, const QString &)
+{
+    // Only Asuan lines write controller tags, through an OPC client this build does not carry.
+}
+
+QString TThreadLeitura::erroFinal() const
+{
+    std::lock_guard lock(m_erroMutex);
+    return m_erroFinal;
+}
+
+void TThreadLeitura::Aguardando()
+{
+    const QString texto = vEsteira == QLatin1String("Aplipack")
+                              ? QStringLiteral("ERP Disponível - Aguardando Retorno Server Aplipack...")
+                              : QStringLiteral("ERP Disponível - Aguardando...");
+    JanelaProducao *janela = &m_janela;
+    runOnUiThread([janela, texto] { janela->mostrarStatus(texto); }, false, m_janela.contexto());
+}
+
+void TThreadLeitura::Sincronizar()
+{
+    const QString texto = vEsteira == QLatin1String("Aplipack") ? QStringLiteral("Executando Processo...")
+                                                                : QStringLiteral("Lendo Peso...");
+    JanelaProducao *janela = &m_janela;
+    runOnUiThread([janela, texto] { janela->mostrarStatus(texto); }, false, m_janela.contexto());
+}
+
+void TThreadLeitura::ExecutaBotaoAtualizar()
+{
+    JanelaProducao *janela = &m_janela;
+    runOnUiThread([janela] { janela->btnatualizarClick(); }, false, m_janela.contexto());
+}
+
+void TThreadLeitura::run()
+{
+    try {
+        Execute();
+    } catch (const db::Error &e) {
+        std::lock_guard lock(m_erroMutex);
+        m_erroFinal = e.message();
+    } catch (const std::exception &e) {
+        std::lock_guard lock(m_erroMutex);
+        m_erroFinal = QString::fromLocal8Bit(e.what());
+    }
+    if (!erroFinal().isEmpty()) {
+        // A run that died must not leave the window looking like it runs.
+        m_janela.setErroThread(true);
+        m_janela.setReiniciaThread(false);
+    }
+    // The stop sequence: the devices belong to the UI thread.
+    JanelaProducao *janela = &m_janela;
+    const void *dono = this;
+    runOnUiThread([janela, dono] { janela->fecharDispositivos(dono); }, false, m_janela.contexto());
+    requestInterruption();
+}
+
+void TThreadLeitura::Execute()
+{
+    CicloCaixa &c = *m_ciclo;
+    bool depoisDeRejeicao = false;
+    for (;;) {
+        if (depoisDeRejeicao)
+            ExecutaBotaoAtualizar();
+        else
+            Aguardando();
+        depoisDeRejeicao = false;
+        bool rejeitada = false;
+        while (!rejeitada) {
+            if (isInterruptionRequested())
+                return;
+            c.LimpaDadosCaixa();
+            c.FRetorno = c.LeCaixa();
+            if (c.FRetorno.isEmpty()) {
+                if (c.vERRO.isEmpty())
+                    continue;
+                rejeitada = true;
+                break;
+            }
+            Sincronizar();
+            c.ValidarCaixa();
+            c.SepararLote();
+            if (c.vERRO.isEmpty()) {
+                c.RegistrarCaixa();
+                c.ResponderEsteira(true);
+                Aguardando();
+                ExecutaBotaoAtualizar();
+            }
+            if (!c.vERRO.isEmpty())
+                rejeitada = true;
+        }
+        // A rejected box: its row, its error label, the conveyor's answer.
+        const QString id = c.RegistrarErro();
+        if (c.vImprimiEtiquetaErro == 1)
+            m_janela.ImpressaoErro(1, c.idioma_padrao.toDouble(), id);
+        c.ResponderEsteira(false);
+        Aguardando();
+        depoisDeRejeicao = true;
+    }
+}
+
+} // namespace tervo

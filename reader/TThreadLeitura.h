@@ -1,0 +1,75 @@
+#pragma once
+
+#include "JanelaProducao.h"
+
+#include <QDateTime>
+#include <QThread>
+#include <QVariant>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <memory>
+
+namespace tervo {
+
+namespace db {
+class Query;
+}
+class CicloCaixa;
+
+/// The reading thread: runs the box cycle of one run of the station. Built
+/// on the UI thread (which opens its devices), it releases itself when it ends.
+class TThreadLeitura : public QThread {
+    Q_OBJECT
+public:
+    /// Constructs the thread suspended: copies the window's queries and opens
+    /// the line's devices. Throws AbortarInicio when the start is refused.
+    explicit TThreadLeitura(JanelaProducao &janela);
+    ~TThreadLeitura() override;
+
+    /// Thrown by the construction when the run must not start (silently).
+    struct AbortarInicio {};
+
+    // Members the window writes before starting (UI thread, thread not yet running).
+    QVariant utiliza_rendimento;
+    double idioma = 0;
+
+    // Members the window reads.
+    QString vEsteira;
+    QString TagWrite;
+    bool iniciada() const { return m_iniciada; }
+    bool terminada() const { return isInterruptionRequested(); }
+
+    void Iniciar();
+    void Terminar() { requestInterruption(); }
+    /// Closes the devices or the OPC connection (UI thread).
+    void DesconectarThread();
+    void LimpaDadosCaixa();
+    void EscreveItemOPC(const QString &tag, int slot, const QString &valor);
+
+    /// Set when the thread's Execute ended on an error that escaped the cycle.
+    QString erroFinal() const;
+
+protected:
+    void run() override;
+
+private:
+    void CriaConsultas();
+    void Execute();
+    void Aguardando();
+    void Sincronizar();
+    void ExecutaBotaoAtualizar();
+    void ConfigurarAsuan();
+    void VerificarPerifericos();
+
+    JanelaProducao &m_janela;
+    std::map<QString, std::unique_ptr<db::Query>> m_consultas;
+    std::unique_ptr<CicloCaixa> m_ciclo;
+    std::atomic<bool> m_iniciada{false};
+    mutable std::mutex m_erroMutex;  // guards m_erroFinal
+    QString m_erroFinal;
+    double linhaSelecionada = 0;
+};
+
+} // namespace tervo

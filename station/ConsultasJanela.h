@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStringList>
+
+namespace tervo {
+
+/// Statements of the station window's own queries.
+namespace ConsultasJanela {
+QStringList empresa();
+QStringList validaTodasLinhasAplipack();
+QStringList parametros();
+QStringList parametrosProducao();
+QStringList processo();
+QStringList parametrosPLC();
+/// The production monitor: every automatic production record of a day and
+/// line, newest first (`:data_criacao`, `:data_seguinte`, `:id_linha_producao`).
+QStringList mainTable();
+/// The constant table of conveyor error codes for the report.
+QStringList listError();
+} // namespace ConsultasJanela
+
+} // namespace tervo

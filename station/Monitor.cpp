@@ -1,0 +1,135 @@
+// The production monitor and the error-table report.
+#include "U_ProducaoAutomatizada.h"
+
+#include "DatabaseRoutines.h"
+#include "FormatSettings.h"
+#include "MonitorModel.h"
+#include "TEtiqueta.h"
+#include "U_GeraEtiquetaProducao.h"
+#include "U_Preview.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QTextDocument>
+
+namespace tervo {
+
+QColor TF_ProducaoAutomatizada::corDaMensagem(const QVariant &mensagem) const
+{
+    const int codigo = codigoDaMensagem(mensagem);
+    if (codigo == 5)
+        return pnERROR_0005->palette().color(QPalette::Window);
+    if (codigo >= 1 && codigo <= 9999)
+        return pnERROR_9999->palette().color(QPalette::Window);
+    return {};
+}
+
+void TF_ProducaoAutomatizada::btnatualizarClick()
+{
+    if (!m_monitor->cor)
+        m_monitor->cor = [this](const QVariant &m) { return corDaMensagem(m); };
+    MainTable.Close();
+    m_monitor->limpar();
+    const QDateTime dia(cxDateEdit1->date(), QTime(0, 0));
+    MainTable.ParamByName(QStringLiteral("data_criacao")) = dia;
+    MainTable.ParamByName(QStringLiteral("data_seguinte")) = dia.addDays(1);
+    MainTable.ParamByName(QStringLiteral("id_linha_producao")) =
+        m_empresa.Active() ? m_empresa.FieldByName(QStringLiteral("id_linha_producao")).AsFloat() : 0.0;
+    MainTable.Open();
+    m_monitor->setLinhas(MainTable.Rows());
+}
+
+void TF_ProducaoAutomatizada::renderizarTabelaErros(QPagedPaintDevice &device)
+{
+    if (!m_logotipoCarregado) {
+        m_logotipoCarregado = true;  // once per window, even when there is none
+        m_logotipo = LogotipoEmpresa();
+    }
+    Q_ListError.Close();
+    Q_ListError.Open();
+    device.setPageSize(QPageSize(QPageSize::Letter));
+    QString html = QStringLiteral("<html><body style='font-family:Arial'>");
+    html += QStringLiteral("<table width='100%'><tr><td>%1</td><td align='right' style='font-size:18pt; font-weight:bold'>"
+                           "%2</td></tr></table><hr/>")
+                .arg(m_logotipo.isNull() ? QString() : QStringLiteral("<img src='logo' height='60'/>"),
+                     tr("Tabela de Erros do PLC / ERP").toHtmlEscaped());
+    html += QStringLiteral("<table width='100%' cellspacing='0' cellpadding='3'><tr style='font-size:8pt; font-weight:bold'>"
+                           "<td width='13%'>%1</td><td width='42%'>%2</td><td width='45%'></td></tr>")
+                .arg(tr("Código DataMatrix").toHtmlEscaped(), tr("Descrição do Erro").toHtmlEscaped());
+    for (Q_ListError.First(); !Q_ListError.Eof(); Q_ListError.Next()) {
+        const auto f = [&](const char *c) { return Q_ListError.FieldByName(QLatin1String(c)).AsString().toHtmlEscaped(); };
+        html += QStringLiteral("<tr><td align='center' style='font-size:10pt'>%1</td><td style='font-size:9pt'>%2</td>"
+                               "<td align='center' style='font-size:7pt'>%3<br/><b style='color:red'>%4</b></td></tr>")
+                    .arg(f("CODIGO"), f("DESCRICAO"), f("LABEL1"), f("LABEL2"));
+    }
+    html += QStringLiteral("</table></body></html>");
+    QTextDocument doc;
+    if (!m_logotipo.isNull())
+        doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("logo")), m_logotipo);
+    doc.setHtml(html);
+    QPainter painter(&device);
+    const QRectF pagina = device.pageLayout().paintRectPixels(device.logicalDpiX());
+    const qreal rodape = device.logicalDpiY() * 0.35;
+    const qreal altura = pagina.height() - rodape;
+    doc.setPageSize(QSizeF(pagina.width(), altura));
+    const int paginas = doc.pageCount();
+    const QString emissao = QDateTime::currentDateTime().toString(db::formatSettings().shortDateFormat
+                                                                  + QStringLiteral(" HH:mm:ss"));
+    for (int p = 0; p < paginas; ++p) {
+        if (p > 0)
+            device.newPage();
+        painter.save();
+        painter.translate(0, -p * altura);
+        doc.drawContents(&painter, QRectF(0, p * altura, pagina.width(), altura));
+        painter.restore();
+        painter.setFont(QFont(QStringLiteral("Arial"), 8));
+        const QRectF faixa(0, altura, pagina.width(), rodape);
+        painter.drawText(faixa, Qt::AlignLeft | Qt::AlignVCenter, tr("Página %1 de %2").arg(p + 1).arg(paginas));
+        painter.drawText(faixa, Qt::AlignHCenter | Qt::AlignVCenter, emissao);
+        painter.drawText(faixa, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Borvesta - Sistemas Coperativos"));
+    }
+}
+
+void TF_ProducaoAutomatizada::btnTabelaErrosClick()
+{
+    TF_Preview preview(this);
+    preview.Execute([this](QPagedPaintDevice &device) { renderizarTabelaErros(device); });
+}
+
+bool TF_ProducaoAutomatizada::ImpressaoErro(int qtd, double idioma, const QString &numeroCaixa)
+{
+    try {
+        TEtiqueta e;
+        e.imprimeTesteira = true;
+        e.usaSpoolImpressora = true;
+        e.geraLoteEntrada = e.validaTesteira = e.atualizaPrateleira = e.validaPeso = e.validaPcPrdRastreabilidade = false;
+        e.atualizaLoteAbate = 0;
+        e.portaImpressora = m_parametrosProducao.FieldByName(QStringLiteral("PORTA_IMPRESSORA_1")).AsString().trimmed();
+        e.idLayoutImpressao = m_empresa.FieldByName(QStringLiteral("ID_LAYOUT_PRE_ETQ_ERRO")).AsFloat();
+        if (e.idLayoutImpressao == 0) {
+            // "TODAS" carries no layout: the box's own line tells.
+            e.idLayoutImpressao = BuscarValor(QStringLiteral("TERVO_PCP.PRODUCAO_AUTOMATICA pa, TERVO_PCP.LINHA_PRODUCAO l"),
+                                              QStringLiteral("l.ID_LAYOUT_PRE_ETQ_ERRO"),
+                                              QStringLiteral("pa.ID_PRODUCAO_AUTOMATICA"),
+                                              QStringLiteral("l.ID_LINHA_PRODUCAO = pa.ID_LINHA_PRODUCAO"), numeroCaixa)
+                                      .toDouble();
+        }
+        e.idLayoutImpressaoSecundaria = 0;
+        e.codigoEmpresa = ObterEmpresa();
+        e.idIdioma = idioma != 0 ? idioma : 14.0;
+        e.qtdEtiquetas = qtd;
+        e.numeroCaixa = numeroCaixa;
+        e.dataBaseName = QStringLiteral("data_base");
+        e.nomeTerminal = estacao();
+        TGeraEtiquetaTesteira::CriarEtq(e, false)->Aguardar();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace tervo

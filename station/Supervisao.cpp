@@ -1,0 +1,107 @@
+// Starting, stopping and recycling the reading thread.
+#include "U_ProducaoAutomatizada.h"
+
+#include "DatabaseRoutines.h"
+#include "Library.h"
+#include "TThreadLeitura.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QCheckBox>
+#include <QTcpSocket>
+
+namespace tervo {
+
+void TF_ProducaoAutomatizada::btnInicioClick()
+{
+    if (btnInicio->text() != QLatin1String("Iniciar")) {
+        vReiniciaThread = false;
+        ControlarProcesso(0);
+        return;
+    }
+    TThreadLeitura *thread = nullptr;
+    try {
+        thread = new TThreadLeitura(*this);
+    } catch (const TThreadLeitura::AbortarInicio &) {
+        return;  // refused with its own warning; the window stays stopped
+    }
+    // The window is told of the end, then the thread object goes (both on this thread).
+    connect(thread, &QThread::finished, this, [this, thread] { ExecutarDepoisThread(thread); });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_thread = thread;
+    ControlarProcesso(1);
+}
+
+void TF_ProducaoAutomatizada::ControlarProcesso(short modo)
+{
+    if (modo == 1) {
+        setWindowFlags((windowFlags() & ~Qt::WindowSystemMenuHint & ~Qt::WindowCloseButtonHint)
+                       | Qt::WindowMaximizeButtonHint);
+        show();
+        vErroThread = false;
+        vReiniciaThread = cbReiniciaThread->isChecked();
+        edtprogresso->setText(tr("Aguardando a pesagem..."));
+        btnInicio->setText(QStringLiteral("Parar"));
+        AtualizarBotaoInicio();
+        TimerThread.start();
+        if (m_thread) {
+            m_thread->LimpaDadosCaixa();
+            const QVariant rendimento = ValorConfiguracao(QStringLiteral("utiliza_rendimento"));
+            m_thread->utiliza_rendimento = rendimento.isNull() ? QVariant(0) : rendimento;
+            m_thread->idioma = 0;
+            m_thread->Iniciar();
+        }
+    } else {
+        setWindowFlags(windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                       | Qt::WindowMaximizeButtonHint);
+        show();
+        edtprogresso->setText(QStringLiteral("Parado"));
+        btnInicio->setText(QStringLiteral("Iniciar"));
+        AtualizarBotaoInicio();
+        TimerThread.stop();
+        ssClientAutomatizacao.abort();
+        if (m_thread) {
+            if (m_thread->vEsteira == QLatin1String("Asuan"))
+                m_thread->EscreveItemOPC(m_thread->TagWrite, 98, QStringLiteral("0"));
+            if (!m_thread->terminada()) {
+                m_thread->DesconectarThread();
+                m_thread->Terminar();
+            }
+        }
+    }
+    DBLookupComboBox1->setEnabled(modo != 1);
+    cxDateEdit1->setEnabled(modo != 1);
+}
+
+void TF_ProducaoAutomatizada::TimerThreadTimer()
+{
+    btnInicioClick();
+    btnInicioClick();
+}
+
+void TF_ProducaoAutomatizada::ExecutarDepoisThread(TThreadLeitura *thread)
+{
+    edtprogresso->setText(QStringLiteral("Parado"));
+    if (!thread->erroFinal().isEmpty())
+        Monitoragem(QStringLiteral("Leitura encerrada: ") + thread->erroFinal());
+    if (vErroThread && (thread == m_thread || !m_thread)) {
+        ControlarProcesso(0);
+        return;
+    }
+    if (vReiniciaThread && m_thread && m_thread->terminada())
+        ControlarProcesso(1);
+}
+
+bool TF_ProducaoAutomatizada::PortIsOpen(int porta, const QString &endereco)
+{
+    if (endereco.isEmpty())
+        return false;
+    QTcpSocket cliente;
+    cliente.connectToHost(endereco, quint16(porta));
+    return cliente.waitForConnected(200);
+}
+
+} // namespace tervo
