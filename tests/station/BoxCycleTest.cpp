@@ -1,0 +1,138 @@
+#include "DbFixture.h"
+#include "ModalHelper.h"
+#include "TcpClient.h"
+#include "TcpSink.h"
+
+#include "Cp1252.h"
+#include "U_ProducaoAutomatizada.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace tervo;
+
+namespace {
+
+/// The demo's Torfresma line with its controller on a free loopback port and
+/// its labels going to a loopback printer.
+class BoxCycleTest : public test::DemoDbTest {
+protected:
+    void SetUp() override
+    {
+        qputenv("ClientName", "ESTACAO01");
+        DemoDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        port = test::closedPort();
+        exec(QStringLiteral("update tervo_pcp.linha_producao set port_automatizacao = :p where id_linha_producao = 1"),
+             {{QStringLiteral("p"), int(port)}});
+        exec(QStringLiteral("update tervo_pcp.parametro_balanca set porta_impressora_1 = :p"),
+             {{QStringLiteral("p"), printer.url()}});
+        window = std::make_unique<TF_ProducaoAutomatizada>();
+        window->show();
+        ASSERT_TRUE(window->selecionarLinha(1));
+        window->btnInicio->click();
+        ASSERT_EQ(window->btnInicio->text(), QStringLiteral("Parar"));
+    }
+    void TearDown() override
+    {
+        if (window) {
+            window->btnInicio->click();
+            window.reset();
+        }
+        DemoDbTest::TearDown();
+    }
+
+    /// Sends one message as the controller and waits for the station's answer.
+    QString answer(test::TcpClient &controller, const QByteArray &message)
+    {
+        controller.send(message);
+        QByteArray got;
+        test::pumpUntil([&] {
+            got += controller.receive(10);
+            return !got.isEmpty();
+        });
+        return fromCp1252(got);
+    }
+
+    int count(const QString &sql) { return scalar(sql).toInt(); }
+
+    quint16 port = 0;
+    test::TcpSink printer;
+    std::unique_ptr<TF_ProducaoAutomatizada> window;
+};
+
+} // namespace
+
+TEST_P(BoxCycleTest, AnAcceptedBoxIsRegisteredLabelledAndAnswered)
+{
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    EXPECT_EQ(answer(controller, "0000012340000056789R1012%25340g"), QStringLiteral("200: Transação OK"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 1);
+    const db::ResultSet rs = database->execute(
+        QStringLiteral("select le.numero_caixa, le.peso, le.quantidade, pa.mensagem_erro, pa.string_plc, le.tara_total "
+                       "from tervo_pcp.producao_automatica pa join tervo_pcp.lote_entrada le "
+                       "on le.id_lote_entrada = pa.id_lote_entrada"),
+        {});
+    ASSERT_EQ(rs.rows.size(), 1);
+    EXPECT_EQ(rs.rows[0][0].toString(), QStringLiteral("00000001007"));
+    EXPECT_NEAR(rs.rows[0][1].toDouble(), 24.79, 1e-9) << "25.34 kg less the 0.55 kg box";
+    EXPECT_EQ(rs.rows[0][2].toInt(), 12);
+    EXPECT_EQ(rs.rows[0][3].toString(), QStringLiteral("Gerado Lote Entrada"));
+    EXPECT_EQ(rs.rows[0][4].toString(), QStringLiteral("0000012340000056789R1012%25340g"));
+    ASSERT_TRUE(printer.waitFor(1));
+    const QString label = QString::fromUtf8(printer.received().first());
+    EXPECT_TRUE(label.contains(QStringLiteral("^FD00000001007^FS"))) << label.toStdString();
+    EXPECT_TRUE(label.contains(QStringLiteral("Peso líquido: 24,79 kg")));
+    // The monitor shows the box.
+    EXPECT_TRUE(test::pumpUntil([&] { return window->MainTable.RecordCount() >= 1; }));
+}
+
+TEST_P(BoxCycleTest, RejectedBoxesGetTheirCodeRowAndAnswer)
+{
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    ASSERT_EQ(answer(controller, "0000012340000056789R1012%25340g"), QStringLiteral("200: Transação OK"));
+    const struct {
+        const char *box;
+        const char *code;
+    } cases[] = {
+        {"0000012340000056789R1012%25350g", "ERROR_0005"},  // the pre-label already has its box
+        {"0000012340000099999R1012%25340g", "ERROR_0004"},  // no such pre-label
+        {"000ABC2340000056790R1012%25340g", "ERROR_0001"},  // a product code that is no number
+        {"0000012340000000000R1012%25340g", "ERROR_0001"},
+        {"0000012340000056791R1012%2X340g", "ERROR_0002"},  // a weight that is no number
+        {"0000012340000056793R1012%10000g", "ERROR_0008"},  // 9.45 kg net, under 0.7 x 25 kg
+        {"0000012340000056795R1050%25340g", "ERROR_0012"},  // 50 pieces, over the item's 40
+    };
+    for (const auto &c : cases) {
+        const QString got = answer(controller, c.box);
+        EXPECT_TRUE(got.startsWith(QStringLiteral("400: ") + QLatin1String(c.code))) << c.box << " -> " << got.toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 1) << "no box got a second entry";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.producao_automatica where mensagem_erro like 'ERROR%'")),
+              int(std::size(cases)));
+    EXPECT_TRUE(window->threadAtual() && !window->threadAtual()->terminada()) << "the station goes on";
+}
+
+TEST_P(BoxCycleTest, BoxStringsAreFramedAtTheirG)
+{
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    controller.send("0000012340000056789R10");
+    QThread::msleep(100);
+    EXPECT_EQ(answer(controller, "12%25340g"), QStringLiteral("200: Transação OK"));
+    // Two boxes in one write: each is taken once, each is answered.
+    controller.send("0000012340000056791R1012%25340g0000012340000056793R1012%25340g");
+    QByteArray got;
+    test::pumpUntil([&] {
+        got += controller.receive(10);
+        return got.count("200: ") >= 2;
+    });
+    EXPECT_EQ(got, QByteArray("200: Transa\xe7\xe3o OK200: Transa\xe7\xe3o OK"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BoxCycleTest, TERVO_BACKENDS);
