@@ -7,6 +7,7 @@ QString HostOptions::usage()
     return QStringLiteral(
         "uso:\n"
         "  tervo-host [--db URL] [--station NOME] [--user NOME] [--language N] [--company N] [--modeless]\n"
+        "             [--line ID] [--autostart]\n"
         "  tervo-host init-db [--db URL] [--demo-data] [--label-folder PASTA]\n"
         "  tervo-host sql [--db URL] \"COMANDO\"\n"
         "URL: sqlite:CAMINHO ou postgresql://usuario@servidor:porta/banco (senha em PGPASSWORD ou ~/.pgpass)\n");
@@ -66,6 +67,13 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &args, QString *
                 return std::nullopt;
         } else if (a == u"--modeless" && o.command == Command::Run) {
             o.modeless = true;
+        } else if (a == u"--line" && o.command == Command::Run) {
+            int linha = 0;
+            if (!integer(a, &linha))
+                return std::nullopt;
+            o.line = QString::number(linha);
+        } else if (a == u"--autostart" && o.command == Command::Run) {
+            o.autostart = true;
         } else if (a == u"--demo-data" && o.command == Command::InitDb) {
             o.demoData = true;
         } else if (a == u"--label-folder" && o.command == Command::InitDb) {

@@ -17,6 +17,8 @@ struct HostOptions {
     int language = 1;
     int company = 1;
     bool modeless = false;
+    QString line;        ///< line to select once the window shows
+    bool autostart = false;
     bool demoData = false;
     QString labelFolder; ///< init-db --demo-data: where the demo printer writes
     QString statement;   ///< sql

@@ -144,9 +144,13 @@ void writeSessionParameters(const NativeSession &s, const host::HostOptions &o)
     session.attach({s.handle.backend == TERVO_DB_SQLITE ? db::BackendKind::Sqlite : db::BackendKind::Postgres,
                     s.handle.connection, QString::fromUtf8(s.user)});
     session.execute(QStringLiteral("delete from tervo.tervo_session where name like '*BDE*%'"), {});
-    const QList<std::pair<QString, QString>> rows{
+    QList<std::pair<QString, QString>> rows{
         std::pair{QStringLiteral("*BDE*LANGUAGE"), QString::number(o.language)},
         std::pair{QStringLiteral("*BDE*DEFAULT COMPANY"), QString::number(o.company)}};
+    if (!o.line.isEmpty())
+        rows << std::pair{QStringLiteral("*BDE*LINHA"), o.line};
+    if (o.autostart)
+        rows << std::pair{QStringLiteral("*BDE*INICIAR"), QStringLiteral("1")};
     int order = 1;
     for (const auto &[name, value] : rows)
         session.execute(QStringLiteral("insert into tervo.tervo_session (name, c_value, n_value) values (:n, :c, :o)"),

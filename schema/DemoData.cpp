@@ -40,7 +40,8 @@ void loadDemoData(db::Database &database, const QString &labelFolder)
     if (!f.open(QIODevice::ReadOnly))
         throw db::Error(QStringLiteral("dados de demonstração ausentes do programa"));
     QDir().mkpath(labelFolder);
-    const QString port = QDir(labelFolder).absoluteFilePath(QStringLiteral("etiquetas.zpl"));
+    // The folder itself is the demo printer: every label lands there as a file.
+    const QString port = QDir(labelFolder).absolutePath();
     database.transaction([&] {
         const auto existing = database.execute(QStringLiteral("select count(*) n from tervo_fis.empresa"), {});
         if (!existing.rows.isEmpty() && existing.rows[0][0].toLongLong() > 0)

@@ -15,8 +15,22 @@ if [ "${db#sqlite:}" != "$db" ] && [ ! -f "${db#sqlite:}" ]; then
 elif [ "${db#sqlite:}" = "$db" ]; then
   "$bin/tervo-host" init-db --db "$db"
 fi
+# The demo Torfresma line (line 1) starts by itself, and a simulated controller
+# feeds it good and bad boxes: watch the monitor fill and the labels land in
+# var/etiquetas. TERVO_DEMO_BOXES=0 opens the station without the simulator.
+boxes=${TERVO_DEMO_BOXES:-300}
+sim_pid=""
+if [ "$boxes" -gt 0 ]; then
+  "$bin/tervo-sim-torfresma" --port 5101 --count "$boxes" --rate 2 --first "$(( 56789 + RANDOM % 100 ))" \
+    > "$var/simulador-torfresma.log" 2>&1 &
+  sim_pid=$!
+  echo "Simulador da esteira Torfresma: respostas em $var/simulador-torfresma.log"
+fi
+trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true' EXIT
+run=("$bin/tervo-host" --db "$db" --station ESTACAO01 --line 1 --autostart "$@")
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
   echo "Sem tela gráfica: abrindo a estação sob xvfb-run (para ver a janela, rode numa sessão gráfica)."
-  exec xvfb-run -a "$bin/tervo-host" --db "$db" --station ESTACAO01 "$@"
+  xvfb-run -a "${run[@]}"
+else
+  "${run[@]}"
 fi
-exec "$bin/tervo-host" --db "$db" --station ESTACAO01 "$@"

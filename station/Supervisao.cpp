@@ -46,7 +46,7 @@ void TF_ProducaoAutomatizada::ControlarProcesso(short modo)
         edtprogresso->setText(tr("Aguardando a pesagem..."));
         btnInicio->setText(QStringLiteral("Parar"));
         AtualizarBotaoInicio();
-        TimerThread.start();
+        TimerThread.start();  // the count starts anew
         if (m_thread) {
             m_thread->LimpaDadosCaixa();
             const QVariant rendimento = ValorConfiguracao(QStringLiteral("utiliza_rendimento"));

@@ -1,6 +1,7 @@
 #include "U_ProducaoAutomatizada.h"
 
 #include "ConsultasJanela.h"
+#include "Database.h"
 #include "ConsultasLeitura.h"
 #include "DatabaseRoutines.h"
 #include "FormatSettings.h"
@@ -292,8 +293,34 @@ void TF_ProducaoAutomatizada::FormShow()
     m_parametrosProducao.Open();
     edtprogresso->setText(tr("Aguardando iniciar o processo..."));
     TimerThread.stop();
-    TimerThread.setInterval(1500000);
+    TimerThread.setInterval(intervaloReciclagem());
     codControleConexao = 10;
+    selecaoAutomatica();
+}
+
+int TF_ProducaoAutomatizada::intervaloReciclagem()
+{
+    // 25 minutes; an installation (or a test) may set another period in seconds.
+    bool ok = false;
+    const int segundos = qEnvironmentVariableIntValue("TERVO_RECICLAGEM_SEGUNDOS", &ok);
+    return ok && segundos > 0 ? segundos * 1000 : 1500000;
+}
+
+void TF_ProducaoAutomatizada::selecaoAutomatica()
+{
+    // Unattended stations: the host's session parameters LINHA and INICIAR.
+    db::Database *base = db::Database::find(QStringLiteral("Data_Base"));
+    if (!base)
+        return;
+    bool ok = false;
+    const double linha = base->paramValue(QStringLiteral("LINHA")).toDouble(&ok);
+    if (!ok || !selecionarLinha(linha))
+        return;
+    if (base->paramValue(QStringLiteral("INICIAR")).trimmed() == QLatin1String("1"))
+        QTimer::singleShot(0, this, [this] {
+            if (pnInicio->isEnabled() && btnInicio->text() == QLatin1String("Iniciar"))
+                runGuarded(this, [this] { btnInicioClick(); });
+        });
 }
 
 bool TF_ProducaoAutomatizada::linhaSelecionadaCompleta() const

@@ -135,6 +135,8 @@ private:
     void ssServerAutomatizacaoClientRead(QTcpSocket *cliente);
     void ssClientAutomatizacaoRead();
     bool linhaSelecionadaCompleta() const;
+    void selecaoAutomatica();
+    static int intervaloReciclagem();
 
     db::Query m_empresa, m_aplipack, m_parametros, m_parametrosProducao, m_processo, m_parametrosPLC;
     std::map<QString, std::unique_ptr<db::Query>> m_modelos;

@@ -54,7 +54,7 @@ TEST_P(SchemaTest, DemoDataLoadsOnlyIntoAnEmptyDatabase)
               QStringLiteral("Torfresma"));
     EXPECT_TRUE(scalar(QStringLiteral("select porta_impressora_1 from tervo_pcp.parametro_balanca"))
                     .toString()
-                    .endsWith(QStringLiteral("etiquetas.zpl")));
+                    .endsWith(QStringLiteral("etiquetas")));
     EXPECT_THROW(schema::loadDemoData(*database, tempDir.path()), db::Error);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.pre_etiqueta")).toInt(), 500);
 }
