@@ -160,6 +160,7 @@ void TGeraEtiquetaTesteira::Executar()
     etiqueta.iteracaoEtiquetas = 0;
     if (etiqueta.qtdEtiquetas <= 0)
         etiqueta.qtdEtiquetas = 1;
+    if (etiqueta.BarraStatus || etiqueta.BarraProgressao)
     runOnUiThread(
         [e = etiqueta] {
             if (e.BarraStatus)
@@ -209,6 +210,10 @@ void TGeraEtiquetaTesteira::Executar()
 void TGeraEtiquetaTesteira::atualizarTela()
 {
     const TEtiqueta e = etiqueta;
+    // Callers without screen objects (the station's) cost no trip to the UI thread.
+    if (!e.BarraProgressao && !e.BarraStatus && !e.Q_Rastreabilidade && !e.Q_Resumo && !e.Q_BuscaPallet
+        && !e.Q_SaldoProducao)
+        return;
     runOnUiThread(
         [e] {
             if (e.BarraProgressao)

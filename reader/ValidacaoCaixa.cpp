@@ -46,6 +46,8 @@ void CicloCaixa::LimpaDadosCaixa()
 
 void CicloCaixa::ValidarCaixa()
 {
+    if (!vERRO.isEmpty())
+        return;  // the channel already rejected it (NO LEIDO, unreadable reader string, ...)
     const PartesCaixa partes = partesDaCaixa(FRetorno);
     // 1-2. Product and pre-label. A part that is no number is rejected, not fatal.
     const auto produto = inteiro(partes.codigoProduto);

@@ -32,6 +32,8 @@ void TF_ProducaoAutomatizada::btnInicioClick()
     connect(thread, &QThread::finished, this, [this, thread] { ExecutarDepoisThread(thread); });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     m_thread = thread;
+    m_threads.removeAll(nullptr);
+    m_threads.append(thread);
     ControlarProcesso(1);
 }
 

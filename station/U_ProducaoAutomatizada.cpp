@@ -10,6 +10,7 @@
 #include "TThreadLeitura.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -84,11 +85,15 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget *parent) : QDialog(pare
 
 TF_ProducaoAutomatizada::~TF_ProducaoAutomatizada()
 {
-    if (m_thread) {
-        // The run outlives no window: it is stopped and waited for here.
-        m_thread->Terminar();
-        m_thread->disconnect(this);
-        m_thread->wait(5000);
+    // No run outlives its window (a recycled one may still be ending): each is
+    // stopped and waited for here, still serving the calls it queues to this thread.
+    for (const QPointer<TThreadLeitura> &t : std::as_const(m_threads)) {
+        if (!t)
+            continue;
+        t->Terminar();
+        t->disconnect(this);
+        while (t && !t->wait(10))
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 }
 

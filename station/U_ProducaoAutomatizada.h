@@ -143,6 +143,7 @@ private:
     Mailbox m_comPortLeitor, m_comPortBalanca, m_clientBalanca, m_clientAutomatizacao, m_serverAutomatizacao,
         m_controleValor;
     QPointer<TThreadLeitura> m_thread;
+    QList<QPointer<TThreadLeitura>> m_threads;  ///< every run this window started
     MonitorModel *m_monitor = nullptr;
     QList<QPointer<QTcpSocket>> m_clientesEsteira;
     QHash<QTcpSocket *, DivisorTorfresma> m_divisores;
