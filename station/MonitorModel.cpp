@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QLocale>
+#include <QEvent>
 #include <QTableView>
 
 namespace tervo {
@@ -110,6 +111,34 @@ QVariant MonitorModel::headerData(int section, Qt::Orientation orientation, int 
     return {};
 }
 
+namespace {
+/// Keeps the columns' design proportions while they fill the grid's width.
+class AjusteColunas : public QObject {
+public:
+    explicit AjusteColunas(QTableView &grade) : QObject(&grade), m_grade(grade) { grade.viewport()->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Resize)
+            ajustar();
+        return false;
+    }
+    void ajustar()
+    {
+        constexpr int kMensagem = 260;  // the message column's share when the grid is at design width
+        int total = kMensagem;
+        for (const ColunaMonitor &c : kColunas)
+            total += c.largura;
+        const double escala = qMax(0.3, double(m_grade.viewport()->width()) / total);
+        QHeaderView *h = m_grade.horizontalHeader();
+        for (int i = 0; i < int(std::size(kColunas)) - 1; ++i)
+            h->resizeSection(i, int(kColunas[i].largura * escala));
+    }
+
+private:
+    QTableView &m_grade;
+};
+} // namespace
+
 void configurarGradeMonitor(QTableView &grade)
 {
     grade.setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -134,6 +163,7 @@ void configurarGradeMonitor(QTableView &grade)
         }
     }
     h->setStretchLastSection(true);
+    new AjusteColunas(grade);  // owned by the grid
 }
 
 } // namespace tervo
