@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks on SQLite and on a throwaway PostgreSQL cluster.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" -DTERVO_BUILD_TESTS=OFF
+pgdir=$(mktemp -d /tmp/tervo-pg.XXXXXX)
+chmod 755 "$pgdir"
+cleanup() { "$root/scripts/pg-cluster.sh" stop "$pgdir/data" || true; rm -rf "$pgdir"; }
+trap cleanup EXIT
+export TERVO_BENCH_PG_URL
+TERVO_BENCH_PG_URL=$("$root/scripts/pg-cluster.sh" start "$pgdir/data" $(( 20000 + RANDOM % 20000 )))
+"$root/build/bench/bench_monitor"
+"$root/build/bench/bench_ciclo"
