@@ -2,11 +2,14 @@
 
 #include "ErrosEsteira.h"
 #include "JanelaProducao.h"
+#include "TParametrizacaoPeriferico.h"
+#include "U_RotinaBalanca.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,6 +78,13 @@ public:
     QVariant empresaDaPreEtiqueta;
     QString idAlfa;
     std::shared_ptr<TEtiquetaConclusao> v_gera_etiqueta;
+
+    // Scale of a reader-and-scale station.
+    TParametrizacaoPeriferico parametroPeriferico;
+    TBalanca objBalanca;
+    std::atomic<bool> pesagemAtiva{false};
+    /// Weight of one scale string in kg as regional text; empty when not weighing.
+    QString LeituraGenerica(const QString &vString);
 
 private:
     db::Query &q(const char *nome);

@@ -6,12 +6,15 @@
 #include <QVariant>
 
 class QObject;
+class QSerialPort;
+class QTcpSocket;
 
 namespace tervo {
 
 namespace db {
 class Query;
 }
+class DivisorPacotes;
 
 
 /// What the reading thread needs of the station window: its selection and
@@ -57,6 +60,15 @@ public:
     virtual bool enviarRespostaEsteira(const QByteArray &resposta) = 0;
     /// Closes every device and socket of the station (FecharDispositivo on each).
     virtual void fecharDispositivos(const void *dono) = 0;
+
+    // Scale and reader devices (UI thread; used while the run is being built).
+    virtual QSerialPort &ComPortLeitor() = 0;
+    virtual QSerialPort &ComPortBalanca() = 0;
+    virtual QTcpSocket &ssClientBalanca() = 0;
+    virtual DivisorPacotes &DataPacketLeitor() = 0;
+    virtual DivisorPacotes &DataPacketBalanca() = 0;
+    /// A modal warning captioned ".:: Advertência ::." (UI thread).
+    virtual void avisar(const QString &mensagem) = 0;
 
     /// The window as the context of work queued to it (dropped if it is gone).
     virtual QObject *contexto() = 0;

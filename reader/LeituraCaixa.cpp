@@ -163,15 +163,27 @@ QString CicloCaixa::LeCaixaLeitorBalanca()
     if (!vERRO.isEmpty())
         return caixa;
     JanelaProducao *janela = &m_janela;
+    pesagemAtiva = true;
     runOnUiThread([janela] { janela->mostrarStatus(QStringLiteral("Lendo Peso...")); }, false, m_janela.contexto());
     // The weighing always lasts the line's time; the last reading counts.
+    const bool rede = parametroPeriferico.balancaComunicacao == QLatin1String("I");
     QElapsedTimer relogio;
     relogio.start();
-    QString ultima;
+    QString ultima, pacoteRede;
     do {
-        const QString leitura = m_janela.vRetornoComPortBalanca().value().trimmed();
-        if (!leitura.isEmpty())
-            ultima = leitura;
+        QString leitura;
+        if (rede) {
+            objBalanca.UltimaLeituraBalanca = QDateTime::currentDateTime();
+            objBalanca.geraStringLeitura(m_janela.vRetornossClientBalanca().value(), pacoteRede);
+            leitura = pacoteRede;
+        } else {
+            leitura = m_janela.vRetornoComPortBalanca().value().trimmed();
+        }
+        if (!leitura.isEmpty()) {
+            const QString kg = LeituraGenerica(leitura);
+            if (!kg.isEmpty())
+                ultima = kg;
+        }
         if (relogio.elapsed() >= limite || m_parar())
             break;
         QThread::msleep(5);
@@ -181,7 +193,20 @@ QString CicloCaixa::LeCaixaLeitorBalanca()
         erro(ErroEsteira::E0002);
     else
         caixa += QString::number(*kg * 1000, 'f', 0) + u'g';
+    pesagemAtiva = false;
     return caixa;
+}
+
+QString CicloCaixa::LeituraGenerica(const QString &vString)
+{
+    if (!pesagemAtiva)
+        return {};
+    Peso_Gravar = 0;
+    if (parametroPeriferico.TempoEspera > 0)
+        QThread::msleep(ulong(parametroPeriferico.TempoEspera));
+    objBalanca.processarString(vString);
+    Peso_Gravar = objBalanca.Peso();
+    return db::formatNumber(objBalanca.Peso());
 }
 
 void CicloCaixa::ResponderEsteira(bool aceita)

@@ -1,6 +1,8 @@
 #include "TThreadLeitura.h"
 
 #include "CicloCaixa.h"
+#include "DatabaseRoutines.h"
+#include "Portas.h"
 #include "ConsultasLeitura.h"
 #include "DbError.h"
 #include "Query.h"
@@ -9,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSerialPort>
+#include <QTcpSocket>
 
 namespace tervo {
 
@@ -84,8 +88,72 @@ void TThreadLeitura::VerificarPerifericos()
             m_janela.Monitoragem(QStringLiteral("Não foi possível abrir a porta de comunicação \"") + falha);
         return;
     }
-    // Reader-and-scale stations: the scale and reader ports are opened by the
-    // station's device layer; the cycle reads their mailboxes.
+    // Reader-and-scale stations.
+    CicloCaixa &c = *m_ciclo;
+    db::Query &balanca = *m_consultas.at(QStringLiteral("Q_Balanca"));
+    const double empresa = m_janela.Q_Empresa().FieldByName(QStringLiteral("codigo_empresa")).AsFloat();
+    balanca.Close();
+    balanca.ParamByName(QStringLiteral("NOME_ESTACAO")) = NomeEstacao();
+    balanca.ParamByName(QStringLiteral("CODIGO_EMPRESA")) = empresa;
+    balanca.Open();
+    if (balanca.IsEmpty()) {
+        m_janela.avisar(QStringLiteral("ATENÇÃO! Não existem balanças parametrizadas. Por favor verifique."));
+        throw AbortarInicio{};
+    }
+    c.parametroPeriferico = CarregarParametrizacaoPeriferico(
+        qint32(empresa), NomeEstacao(), qint32(balanca.FieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).AsInteger()));
+    TParametrizacaoPeriferico &r = c.parametroPeriferico;
+    if (r.TerminalSemPortaSerial != 0) {
+        m_janela.avisar(QStringLiteral("ATENÇÃO! Terminal sem porta serial configurada. Por favor verifique."));
+        throw AbortarInicio{};
+    }
+    // The station's list of scale devices: one per distinct port, of a known kind.
+    db::Query &lista = *m_consultas.at(QStringLiteral("Q_ListaBalanca"));
+    lista.Close();
+    lista.ParamByName(QStringLiteral("CODIGO_EMPRESA")) = qint32(empresa);
+    lista.ParamByName(QStringLiteral("NOME_ESTACAO")) = NomeEstacao();
+    lista.Open();
+    int dispositivos = 0;
+    for (lista.First(); !lista.Eof(); lista.Next()) {
+        const TParametrizacaoPeriferico item = CarregarParametrizacaoPeriferico(
+            qint32(empresa), NomeEstacao(), qint32(lista.FieldByName(QStringLiteral("id_parametro_balanca_item")).AsInteger()));
+        if (item.balancaComunicacao == QLatin1String("S") || item.balancaComunicacao == QLatin1String("I"))
+            ++dispositivos;
+    }
+    const auto aviso = [this](const QString &m) { m_janela.avisar(m); };
+    AbrirPortaLeitor(m_janela.ComPortLeitor(), m_janela.DataPacketLeitor(), r, aviso);
+    if (r.TipoRotinaBalanca == QLatin1String("G")) {
+        TBalanca &b = c.objBalanca;
+        b.PosicaoCaracterEstabilizacao = qint16(r.PosicoesInicioEstab);
+        b.CaracterPesoEstavel = r.CaracterEstab;
+        b.PosicaoInicioPeso = qint16(r.PosicoesInicioPeso);
+        b.TamanhoPeso = qint16(r.TamanhoString);
+        b.CasasDecimaisPeso = qint16(r.NumeroDecimais);
+        b.UtilizaEstabilizacaoBalanca = qint16(r.UtilizaEstabilizacaoBalanca);
+        b.QuantidadeVerificacoesPeso = qint16(r.QuantidadeVerificacaoPeso);
+        b.UtilizaProtocoloPrt1 = r.protocoloBalancaPrix == 1;
+        b.TamanhoBuffer = qint16(r.TamanhoBuffer);
+        b.CaracterInicioString = r.CaracterInicio;
+    }
+    c.pesagemAtiva = false;
+    if (r.balancaComunicacao == QLatin1String("S")) {
+        const qint64 indice = balanca.FieldByName(QStringLiteral("INDICE")).AsInteger();
+        if (indice < 0 || indice >= dispositivos)
+            throw db::Error(QStringLiteral("Índice da lista de balanças fora dos limites (%1)").arg(indice));
+        FecharDispositivo(m_janela.ssClientBalanca());
+        DivisorPacotes &pacotes = m_janela.DataPacketBalanca();
+        pacotes.inicio = r.CaracterInicio > 0 ? QString(QChar(r.CaracterInicio)) : QString();
+        pacotes.fim = r.CaracterFim > 0 ? QString(QChar(r.CaracterFim)) : QString();
+        pacotes.limpar();
+        AbrirDispositivoBalanca(m_janela.ComPortBalanca(), r, aviso);
+        r.id_parametro_balanca_item = balanca.FieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).AsFloat();
+        DetectarPortaSerial(r, m_janela.ComPortBalanca(), aviso);
+    } else if (r.balancaComunicacao == QLatin1String("I")
+               && m_janela.ssClientBalanca().state() != QAbstractSocket::ConnectedState) {
+        FecharDispositivo(m_janela.ComPortBalanca());
+        AbrirDispositivoBalanca(m_janela.ssClientBalanca(), r, aviso);
+        VerificarConexaoSocket(m_janela.ssClientBalanca(), aviso);
+    }
 }
 
 void TThreadLeitura::Iniciar()

@@ -4,6 +4,8 @@
 #include "Cp1252.h"
 
 #include <QHostAddress>
+#include <QLineEdit>
+#include <QMessageBox>
 
 namespace tervo {
 
@@ -109,10 +111,36 @@ void TF_ProducaoAutomatizada::ssClientAutomatizacaoRead()
     m_clientAutomatizacao.set(fromCp1252(dados).trimmed());
 }
 
+void TF_ProducaoAutomatizada::lerPorta(QSerialPort &porta, DivisorPacotes &pacotes, Mailbox &caixa)
+{
+    for (const QString &p : pacotes.alimentar(fromCp1252(porta.readAll())))
+        caixa.set(p.trimmed());
+}
+
+void TF_ProducaoAutomatizada::falhaPorta(QSerialPort &porta, QSerialPort::SerialPortError erro)
+{
+    // A device that went away reports read errors in a tight loop while the
+    // port still looks open: close it, say so once, let the next start reopen it.
+    if (erro != QSerialPort::ReadError && erro != QSerialPort::ResourceError)
+        return;
+    const QString nome = porta.portName();
+    porta.close();
+    edtprogresso->setText(QStringLiteral("Porta de Comunicação \"") + nome + QStringLiteral("\" desconectada."));
+    Monitoragem(QStringLiteral("Porta desconectada: ") + nome);
+}
+
+void TF_ProducaoAutomatizada::avisar(const QString &mensagem)
+{
+    QMessageBox::warning(this, QStringLiteral(".:: Advertência ::."), mensagem);
+}
+
 void TF_ProducaoAutomatizada::fecharDispositivos(const void *dono)
 {
     if (dono && dono != m_donoDispositivos)
         return;  // a run replaced by a newer one leaves the newer run's devices alone
+    FecharDispositivo(m_comPortLeitorDispositivo);
+    FecharDispositivo(m_comPortBalancaDispositivo);
+    FecharDispositivo(m_ssClientBalanca);
     ssClientAutomatizacao.abort();
     for (const QPointer<QTcpSocket> &c : std::as_const(m_clientesEsteira))
         if (c)

@@ -3,6 +3,7 @@
 #include "CaixaString.h"
 #include "JanelaProducao.h"
 #include "Mailbox.h"
+#include "Portas.h"
 #include "Query.h"
 #include "TThreadLeitura.h"
 
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QSerialPort>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -115,6 +117,12 @@ public:
     void fecharDispositivos(const void *dono) override;
     void mostrarStatus(const QString &texto) override;
     QObject *contexto() override { return this; }
+    QSerialPort &ComPortLeitor() override { return m_comPortLeitorDispositivo; }
+    QSerialPort &ComPortBalanca() override { return m_comPortBalancaDispositivo; }
+    QTcpSocket &ssClientBalanca() override { return m_ssClientBalanca; }
+    DivisorPacotes &DataPacketLeitor() override { return m_pacotesLeitor; }
+    DivisorPacotes &DataPacketBalanca() override { return m_pacotesBalanca; }
+    void avisar(const QString &mensagem) override;
 
     db::Query MainTable;
     db::Query Q_ListError;
@@ -149,6 +157,12 @@ private:
     QHash<QTcpSocket *, DivisorTorfresma> m_divisores;
     QString m_hostEsteira;
     const void *m_donoDispositivos = nullptr;
+    QSerialPort m_comPortLeitorDispositivo;
+    QSerialPort m_comPortBalancaDispositivo;
+    QTcpSocket m_ssClientBalanca;
+    DivisorPacotes m_pacotesLeitor, m_pacotesBalanca;
+    void lerPorta(QSerialPort &porta, DivisorPacotes &pacotes, Mailbox &caixa);
+    void falhaPorta(QSerialPort &porta, QSerialPort::SerialPortError erro);
     QImage m_logotipo;
     bool m_logotipoCarregado = false;
     bool m_mostrada = false;

@@ -1,0 +1,117 @@
+#include "DbFixture.h"
+#include "ModalHelper.h"
+#include "PtyPair.h"
+#include "TcpClient.h"
+#include "TcpSink.h"
+
+#include "Portas.h"
+#include "TParametrizacaoPeriferico.h"
+#include "U_ProducaoAutomatizada.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+using namespace tervo;
+
+namespace {
+
+/// The demo's reader-and-scale line with its reader on COM2 and scale on COM3,
+/// both pseudo-terminals linked into a temporary port alias folder.
+class ReaderScaleStation : public test::DemoDbTest {
+protected:
+    void SetUp() override
+    {
+        qputenv("ClientName", "ESTACAO01");
+        qputenv("TERVO_PASTA_PORTAS", portas.path().toLocal8Bit());
+        DemoDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        exec(QStringLiteral("update tervo_pcp.parametro_balanca set porta_impressora_1 = :p"),
+             {{QStringLiteral("p"), printer.url()}});
+    }
+    QString porta(const char *nome) { return portas.filePath(QLatin1String(nome)); }
+
+    QTemporaryDir portas;
+    test::TcpSink printer;
+};
+
+} // namespace
+
+TEST_P(ReaderScaleStation, ABoxIsWeighedWithinTheLinesTimeAndRegistered)
+{
+    test::PtyPair leitor(porta("COM2"), porta("leitor-sim"));
+    test::PtyPair balanca(porta("COM3"), porta("balanca-sim"));
+    ASSERT_TRUE(leitor.ok() && balanca.ok()) << "socat";
+    TF_ProducaoAutomatizada w;
+    w.show();
+    ASSERT_TRUE(w.selecionarLinha(2));
+    {
+        test::ModalCloser semAvisos;  // a pty refuses line settings; that is no reason to stop
+        w.btnInicio->click();
+    }
+    ASSERT_EQ(w.btnInicio->text(), QStringLiteral("Parar"));
+    ASSERT_TRUE(w.ComPortLeitor().isOpen());
+    ASSERT_TRUE(w.ComPortBalanca().isOpen());
+    // The scale talks all the time (10.05 kg gross: 10 kg net, the product's standard weight).
+    std::atomic<bool> parar{false};
+    std::thread escala([&] {
+        while (!parar) {
+            balanca.enviar("\x02" "S010050" "\x03");
+            QThread::msleep(50);
+        }
+    });
+    leitor.enviar("00000300300000700");
+    QThread::msleep(30);
+    leitor.enviar("01R1012%\r");  // a reader string split over two writes
+    const bool registrada = test::pumpUntil(
+        [&] { return scalar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")).toInt() == 1; }, 10000);
+    parar = true;
+    escala.join();
+    ASSERT_TRUE(registrada) << w.edtprogresso->text().toStdString();
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select peso from tervo_pcp.lote_entrada")).toDouble(), 10.0);
+    EXPECT_EQ(scalar(QStringLiteral("select string_plc from tervo_pcp.producao_automatica")).toString(),
+              QStringLiteral("0000030030000070001R1012%10050g"));
+    EXPECT_TRUE(printer.waitFor(1));
+    w.btnInicio->click();
+}
+
+TEST_P(ReaderScaleStation, APortInUseIsNotAvailableAndDetectionWritesTheFoundPortBack)
+{
+    test::PtyPair com3(porta("COM3"), porta("c3-sim"));
+    test::PtyPair com5(porta("COM5"), porta("c5-sim"));
+    ASSERT_TRUE(com3.ok() && com5.ok());
+    QSerialPort ocupada;
+    ocupada.setPortName(porta("COM3"));
+    ASSERT_TRUE(ocupada.open(QIODevice::ReadWrite));
+    EXPECT_FALSE(PortaDisponivel(QStringLiteral("COM3")));
+    ocupada.close();
+    EXPECT_TRUE(PortaDisponivel(QStringLiteral("COM3")));
+    EXPECT_FALSE(PortaDisponivel(QStringLiteral("COM9")));
+
+    // The scale is on COM5, the record says COM3: detection finds it and writes it back.
+    exec(QStringLiteral("update tervo_pcp.parametro_balanca_item set detectar_porta_serial = 1"));
+    TParametrizacaoPeriferico r = CarregarParametrizacaoPeriferico(1, QStringLiteral("ESTACAO01"), 0);
+    std::atomic<bool> parar{false};
+    std::thread escala([&] {
+        while (!parar) {
+            com5.enviar("S010050");
+            QThread::msleep(2);
+        }
+    });
+    QSerialPort p;
+    p.setPortName(caminhoDaPorta(QStringLiteral("COM3")));
+    QStringList avisos;
+    DetectarPortaSerial(r, p, [&](const QString &m) { avisos << m; });
+    parar = true;
+    escala.join();
+    EXPECT_TRUE(avisos.isEmpty()) << avisos.join(u'|').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select porta from tervo_pcp.parametro_balanca_item")).toString(), QStringLiteral("COM5"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ReaderScaleStation, TERVO_BACKENDS);
