@@ -80,6 +80,14 @@ QVector<SqlToken> tokenizeSql(const QString &sql)
     return out;
 }
 
+QStringList linhasSql(std::initializer_list<const char *> linhas)
+{
+    QStringList out;
+    for (const char *l : linhas)
+        out << QString::fromUtf8(l);
+    return out;
+}
+
 QString joinTokens(const QVector<SqlToken> &tokens)
 {
     QString s;

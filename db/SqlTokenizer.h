@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
+
+#include <initializer_list>
 
 namespace tervo::db {
 
@@ -17,6 +20,9 @@ struct SqlToken {
 /// `:name` outside literals and comments becomes a Param. Never throws: an
 /// unterminated literal or comment runs to the end of the text.
 QVector<SqlToken> tokenizeSql(const QString &sql);
+
+/// A statement's stored lines from literals in the program's source.
+QStringList linhasSql(std::initializer_list<const char *> linhas);
 
 /// Joins tokens back into text (Param tokens as ":name").
 QString joinTokens(const QVector<SqlToken> &tokens);

@@ -94,6 +94,9 @@ private:
     QString LeCaixaAplipack();
     QString LeCaixaTorfresma();
     void buscarPreEtiqueta(const QString &coluna, const QVariant &valor);
+    /// Opens Q_LinhaProducao for vLinhaProducao; false when the line is not the user's active automatic line.
+    bool abrirLinhaProducao();
+    double proximoIdProducaoAutomatica();
     void CarregaOrdemProducao(const QString &codigo);
     void SelecionaOrdemProducao(const QString &codigo);
     void BuscaOrdemPrioritaria();

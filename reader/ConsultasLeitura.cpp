@@ -2,16 +2,12 @@
 // Outer joins use ANSI JOIN syntax, which both database backends run.
 #include "ConsultasLeitura.h"
 
+#include "SqlTokenizer.h"
+
 namespace tervo {
 
 namespace {
-QStringList L(std::initializer_list<const char *> linhas)
-{
-    QStringList out;
-    for (const char *l : linhas)
-        out << QString::fromUtf8(l);
-    return out;
-}
+constexpr auto L = db::linhasSql;
 } // namespace
 
 const QVector<ConsultaLeitura> &consultasDaLeitura()

@@ -126,12 +126,8 @@ void CicloCaixa::GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa)
 void CicloCaixa::falhaEtiqueta()
 {
     erro(ErroEsteira::E9992);
-    db::Query &aux = q("Q_Aux");
-    aux.Close();
-    aux.SQL() = QStringList{QStringLiteral(" select tervo_pcp.sq_producao_automatica.nextval id_producao_automatica from dual")};
-    aux.Open();
     db::Query &pa = q("Q_InsereProducao_Automatica");
-    pa.ParamByName(QStringLiteral("id_producao_automatica")) = aux.FieldByName(QStringLiteral("id_producao_automatica")).AsFloat();
+    pa.ParamByName(QStringLiteral("id_producao_automatica")) = proximoIdProducaoAutomatica();
     pa.ParamByName(QStringLiteral("id_linha_producao")) = vLinhaProducao;
     pa.ParamByName(QStringLiteral("string_plc")) = FRetorno;
     pa.ParamByName(QStringLiteral("mensagem_erro")) = vERRO;

@@ -68,12 +68,26 @@ void CicloCaixa::buscarPreEtiqueta(const QString &coluna, const QVariant &valor)
         return;
     }
     vLinhaProducao = aux.FieldByName(QStringLiteral("id_linha_producao")).AsFloat();
+    if (!abrirLinhaProducao())
+        erro(ErroEsteira::E0014);
+}
+
+bool CicloCaixa::abrirLinhaProducao()
+{
     db::Query &linha = q("Q_LinhaProducao");
     linha.Close();
     linha.ParamByName(QStringLiteral("id_linha_producao")) = vLinhaProducao;
     linha.Open();
-    if (linha.IsEmpty())
-        erro(ErroEsteira::E0014);
+    return !linha.IsEmpty();
+}
+
+double CicloCaixa::proximoIdProducaoAutomatica()
+{
+    db::Query &aux = q("Q_Aux");
+    aux.Close();
+    aux.SQL() = QStringList{QStringLiteral(" select tervo_pcp.sq_producao_automatica.nextval id_producao_automatica from dual")};
+    aux.Open();
+    return aux.FieldByName(QStringLiteral("id_producao_automatica")).AsFloat();
 }
 
 QString CicloCaixa::LeCaixaTorfresma()

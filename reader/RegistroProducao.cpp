@@ -64,12 +64,8 @@ void CicloCaixa::RegistrarCaixa()
     if (vEsteira != QLatin1String("Asuan"))
         VerificaQuantidadeProduzida();
 
-    aux.Close();
-    aux.SQL() = QStringList{QStringLiteral(" select tervo_pcp.sq_producao_automatica.nextval id_producao_automatica from dual")};
-    aux.Open();
     db::Query &pa = q("Q_InsereProducao_Automatica");
-    pa.ParamByName(QStringLiteral("id_producao_automatica")) =
-        aux.FieldByName(QStringLiteral("id_producao_automatica")).AsFloat();
+    pa.ParamByName(QStringLiteral("id_producao_automatica")) = proximoIdProducaoAutomatica();
     pa.ParamByName(QStringLiteral("id_linha_producao")) = vLinhaProducao;
     pa.ParamByName(QStringLiteral("id_pre_etiqueta")) = FNumeroCaixa.toDouble();
     pa.ParamByName(QStringLiteral("id_lote_entrada")) = vIdLoteEntrada;
@@ -84,11 +80,7 @@ void CicloCaixa::RegistrarCaixa()
 
 QString CicloCaixa::RegistrarErro()
 {
-    db::Query &aux = q("Q_Aux");
-    aux.Close();
-    aux.SQL() = QStringList{QStringLiteral(" select tervo_pcp.sq_producao_automatica.nextval id_producao_automatica from dual")};
-    aux.Open();
-    const double id = aux.FieldByName(QStringLiteral("id_producao_automatica")).AsFloat();
+    const double id = proximoIdProducaoAutomatica();
     db::Query &pa = q("Q_InsereProducao_Automatica");
     pa.ParamByName(QStringLiteral("id_producao_automatica")) = id;
     pa.ParamByName(QStringLiteral("id_linha_producao")) = vLinhaProducao == 0 ? nulo() : QVariant(vLinhaProducao);
@@ -108,13 +100,8 @@ QString CicloCaixa::RegistrarErro()
 
 void CicloCaixa::RegistrarErroConfiguracao(double linha)
 {
-    db::Query &aux = q("Q_Aux");
-    aux.Close();
-    aux.SQL() = QStringList{QStringLiteral(" select tervo_pcp.sq_producao_automatica.nextval id_producao_automatica from dual")};
-    aux.Open();
     db::Query &pa = q("Q_InsereProducao_Automatica");
-    pa.ParamByName(QStringLiteral("id_producao_automatica")) =
-        aux.FieldByName(QStringLiteral("id_producao_automatica")).AsFloat();
+    pa.ParamByName(QStringLiteral("id_producao_automatica")) = proximoIdProducaoAutomatica();
     pa.ParamByName(QStringLiteral("id_linha_producao")) = linha;
     for (const char *c : {"id_pre_etiqueta", "id_lote_entrada", "id_tabela_pcp"})
         pa.ParamByName(QLatin1String(c)) = nulo();

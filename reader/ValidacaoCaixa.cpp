@@ -92,14 +92,11 @@ void CicloCaixa::ValidarCaixa()
             empresaDaPreEtiqueta = aux.FieldByName(QStringLiteral("codigo_empresa")).Value();
             const QString amostra = aux.FieldByName(QStringLiteral("amostra")).AsString();
             const bool semColeta = aux.FieldByName(QStringLiteral("data_coleta_amostra")).IsNull();
-            db::Query &linha = q("Q_LinhaProducao");
-            linha.Close();
-            linha.ParamByName(QStringLiteral("id_linha_producao")) = vLinhaProducao;
-            linha.Open();
-            if (linha.IsEmpty())
+            if (!abrirLinhaProducao())
                 erro(ErroEsteira::E0014);
             else
-                vImprimiEtiquetaErro = int(linha.FieldByName(QStringLiteral("imprime_etiqueta_erro")).AsInteger());
+                vImprimiEtiquetaErro =
+                    int(q("Q_LinhaProducao").FieldByName(QStringLiteral("imprime_etiqueta_erro")).AsInteger());
             if (amostra == QLatin1String("S") && semColeta)
                 erro(ErroEsteira::E0018);
         }

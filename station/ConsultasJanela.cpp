@@ -1,15 +1,11 @@
 #include "ConsultasJanela.h"
 
+#include "SqlTokenizer.h"
+
 namespace tervo::ConsultasJanela {
 
 namespace {
-QStringList L(std::initializer_list<const char *> linhas)
-{
-    QStringList out;
-    for (const char *l : linhas)
-        out << QString::fromUtf8(l);
-    return out;
-}
+constexpr auto L = db::linhasSql;
 
 constexpr const char *kColunasLinha =
     "       l.id_linha_producao, l.codigo_empresa, l.descricao, l.codigo_almoxarifado_producao,"

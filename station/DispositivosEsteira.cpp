@@ -31,12 +31,7 @@ bool pareAutorizado(const QHostAddress &pare, const QString &hostPermitido)
 QString TF_ProducaoAutomatizada::abrirServidorEsteira(quint16 porta, const QString &hostPermitido, const void *dono)
 {
     m_donoDispositivos = dono;
-    for (const QPointer<QTcpSocket> &c : std::as_const(m_clientesEsteira))
-        if (c)
-            c->abort();
-    m_clientesEsteira.clear();
-    m_divisores.clear();
-    ssServerAutomatizacao.close();
+    fecharServidorEsteira();
     m_hostEsteira = hostPermitido;
     if (!ssServerAutomatizacao.listen(QHostAddress::Any, porta))
         return ssServerAutomatizacao.errorString();
@@ -142,6 +137,11 @@ void TF_ProducaoAutomatizada::fecharDispositivos(const void *dono)
     FecharDispositivo(m_comPortBalancaDispositivo);
     FecharDispositivo(m_ssClientBalanca);
     ssClientAutomatizacao.abort();
+    fecharServidorEsteira();
+}
+
+void TF_ProducaoAutomatizada::fecharServidorEsteira()
+{
     for (const QPointer<QTcpSocket> &c : std::as_const(m_clientesEsteira))
         if (c)
             c->abort();

@@ -140,6 +140,7 @@ private:
     void retranslateUi();
     void edtprogressoChange();
     void ssServerAutomatizacaoAccept();
+    void fecharServidorEsteira();
     void ssServerAutomatizacaoClientRead(QTcpSocket *cliente);
     void ssClientAutomatizacaoRead();
     bool linhaSelecionadaCompleta() const;

@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "PdfText.h"
 #include "ModalHelper.h"
 
 #include "U_Erro.h"
@@ -15,13 +16,6 @@ using namespace tervo;
 namespace {
 class ErrorWindowTest : public test::DemoDbTest {};
 
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 } // namespace
 
 TEST_P(ErrorWindowTest, ShowsTheOperatorsWordingAndKeepsTheRawText)
@@ -100,7 +94,7 @@ TEST_P(ErrorWindowTest, InconsistencyReportPrintsItsRows)
         QPdfWriter writer(pdf);
         window.RenderRelatorio(writer);
     }
-    const QString text = pdfText(pdf);
+    const QString text = test::pdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Relação Inconsistências Contabilização"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("FRIGORÍFICO VALE VERDE LTDA")));
     EXPECT_TRUE(text.contains(QStringLiteral("Centro de custo inexistente para a conta 3.1.02")));

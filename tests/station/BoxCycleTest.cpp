@@ -1,4 +1,4 @@
-#include "DbFixture.h"
+#include "LinhaTorfresma.h"
 #include "ModalHelper.h"
 #include "TcpClient.h"
 #include "TcpSink.h"
@@ -16,19 +16,13 @@ namespace {
 
 /// The demo's Torfresma line with its controller on a free loopback port and
 /// its labels going to a loopback printer.
-class BoxCycleTest : public test::DemoDbTest {
+class BoxCycleTest : public test::LinhaTorfresmaTest {
 protected:
     void SetUp() override
     {
-        qputenv("ClientName", "ESTACAO01");
-        DemoDbTest::SetUp();
+        LinhaTorfresmaTest::SetUp();
         if (IsSkipped())
             return;
-        port = test::closedPort();
-        exec(QStringLiteral("update tervo_pcp.linha_producao set port_automatizacao = :p where id_linha_producao = 1"),
-             {{QStringLiteral("p"), int(port)}});
-        exec(QStringLiteral("update tervo_pcp.parametro_balanca set porta_impressora_1 = :p"),
-             {{QStringLiteral("p"), printer.url()}});
         window = std::make_unique<TF_ProducaoAutomatizada>();
         window->show();
         ASSERT_TRUE(window->selecionarLinha(1));
@@ -41,7 +35,7 @@ protected:
             window->btnInicio->click();
             window.reset();
         }
-        DemoDbTest::TearDown();
+        LinhaTorfresmaTest::TearDown();
     }
 
     /// Sends one message as the controller and waits for the station's answer.
@@ -58,8 +52,6 @@ protected:
 
     int count(const QString &sql) { return scalar(sql).toInt(); }
 
-    quint16 port = 0;
-    test::TcpSink printer;
     std::unique_ptr<TF_ProducaoAutomatizada> window;
 };
 

@@ -1,4 +1,5 @@
-#include "DbFixture.h"
+#include "LinhaTorfresma.h"
+#include "PdfText.h"
 #include "TcpClient.h"
 #include "TcpSink.h"
 
@@ -24,26 +25,14 @@ using namespace tervo;
 
 namespace {
 
-class StationWindowTest : public test::DemoDbTest {
+class StationWindowTest : public test::LinhaTorfresmaTest {
 protected:
-    void SetUp() override
-    {
-        qputenv("ClientName", "ESTACAO01");
-        DemoDbTest::SetUp();
-        if (IsSkipped())
-            return;
-        port = test::closedPort();
-        exec(QStringLiteral("update tervo_pcp.linha_producao set port_automatizacao = :p where id_linha_producao = 1"),
-             {{QStringLiteral("p"), int(port)}});
-        exec(QStringLiteral("update tervo_pcp.parametro_balanca set porta_impressora_1 = :p"),
-             {{QStringLiteral("p"), printer.url()}});
-    }
     void TearDown() override
     {
         if (window && window->btnInicio->text() == QLatin1String("Parar"))
             window->btnInicio->click();
         window.reset();
-        DemoDbTest::TearDown();
+        LinhaTorfresmaTest::TearDown();
     }
     TF_ProducaoAutomatizada &abrir()
     {
@@ -58,18 +47,9 @@ protected:
     }
     QColor painel() const { return window->pnInicio->palette().color(QPalette::Window); }
 
-    quint16 port = 0;
-    test::TcpSink printer;
     std::unique_ptr<TF_ProducaoAutomatizada> window;
 };
 
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 } // namespace
 
@@ -240,7 +220,7 @@ TEST_P(StationWindowTest, ErrorTableReportListsTheCodes)
         QPdfWriter writer(pdf);
         w.renderizarTabelaErros(writer);
     }
-    const QString text = pdfText(pdf);
+    const QString text = test::pdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Tabela de Erros do PLC / ERP"))) << text.left(400).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("ERROR_0001")));
     EXPECT_TRUE(text.contains(QStringLiteral("ERROR_0022")));
