@@ -20,6 +20,7 @@ namespace db {
 class Query;
 }
 class TEtiquetaConclusao;
+class OpcCliente;
 
 /// The per-box work of the reading thread: reading a box on the line's
 /// channel, its checks, lot separation, registration, label and answer.
@@ -86,6 +87,9 @@ public:
     /// Weight of one scale string in kg as regional text; empty when not weighing.
     QString LeituraGenerica(const QString &vString);
 
+    /// The controller's OPC client on Asuan lines (shared with the thread's handshake writes).
+    std::shared_ptr<OpcCliente> opc;
+
 private:
     db::Query &q(const char *nome);
     void erro(ErroEsteira codigo) { vERRO = textoErro(codigo); }
@@ -93,6 +97,7 @@ private:
     QString LeCaixaLeitorBalanca();
     QString LeCaixaAplipack();
     QString LeCaixaTorfresma();
+    QString LeCaixaAsuan();
     void buscarPreEtiqueta(const QString &coluna, const QVariant &valor);
     /// Opens Q_LinhaProducao for vLinhaProducao; false when the line is not the user's active automatic line.
     bool abrirLinhaProducao();

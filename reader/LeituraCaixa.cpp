@@ -4,6 +4,7 @@
 #include "CaixaString.h"
 #include "Cp1252.h"
 #include "FormatSettings.h"
+#include "OpcCliente.h"
 #include "Query.h"
 #include "UiThread.h"
 
@@ -38,10 +39,8 @@ QString CicloCaixa::LeCaixa()
         return LeCaixaAplipack();
     if (vEsteira == QLatin1String("Torfresma"))
         return LeCaixaTorfresma();
-    if (vEsteira == QLatin1String("Asuan")) {
-        QThread::msleep(50);  // no OPC client in this build: nothing arrives
-        return {};
-    }
+    if (vEsteira == QLatin1String("Asuan"))
+        return LeCaixaAsuan();
     return LeCaixaLeitorBalanca();
 }
 
@@ -88,6 +87,32 @@ double CicloCaixa::proximoIdProducaoAutomatica()
     aux.SQL() = QStringList{QStringLiteral(" select tervo_pcp.sq_producao_automatica.nextval id_producao_automatica from dual")};
     aux.Open();
     return aux.FieldByName(QStringLiteral("id_producao_automatica")).AsFloat();
+}
+
+QString CicloCaixa::LeCaixaAsuan()
+{
+    const std::optional<QString> identificador = opc ? opc->Ler(99) : std::nullopt;
+    if (!identificador) {
+        erro(ErroEsteira::E9996);
+        QThread::msleep(100);  // a dead connection fails every pass; do not spin on it
+        return {};
+    }
+    if (*identificador != QLatin1String("1")) {
+        QThread::msleep(5);  // the controller has no box yet
+        return {};
+    }
+    QString caixa;
+    for (int slot = 0; slot <= 31; ++slot) {
+        const std::optional<QString> codigo = opc->Ler(slot);
+        if (!codigo) {
+            erro(ErroEsteira::E9997);
+            return {};
+        }
+        if (!codigo->isEmpty())
+            caixa += QChar(codigo->toInt());
+    }
+    FRetorno = caixa;
+    return caixa;
 }
 
 QString CicloCaixa::LeCaixaTorfresma()

@@ -2,6 +2,7 @@
 
 #include "CicloCaixa.h"
 #include "DatabaseRoutines.h"
+#include "OpcCliente.h"
 #include "Portas.h"
 #include "ConsultasLeitura.h"
 #include "DbError.h"
@@ -49,14 +50,54 @@ void TThreadLeitura::CriaConsultas()
 
 void TThreadLeitura::ConfigurarAsuan()
 {
-    // This build carries no OPC client library: the run records why it cannot read.
-    const QString biblioteca = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libWTClient.so"));
-    m_ciclo->vERRO = textoErro(ErroEsteira::E9994);
-    if (!QFileInfo::exists(biblioteca))
-        m_janela.Monitoragem(QStringLiteral("Ocorreu uma falha na carga da biblioteca dinâmica \"libWTClient.so\"!"));
-    m_janela.setErroThread(true);
-    m_janela.setReiniciaThread(false);
-    m_ciclo->RegistrarErroConfiguracao(linhaSelecionada);
+    CicloCaixa &c = *m_ciclo;
+    const auto falha = [&](ErroEsteira codigo, double linha) {
+        c.vERRO = textoErro(codigo);
+        m_janela.setErroThread(true);
+        m_janela.setReiniciaThread(false);
+        c.RegistrarErroConfiguracao(linha);
+    };
+    QString tagServer, tagIdent, tagRead;
+    m_opc = std::make_shared<OpcCliente>(
+        QDir(qEnvironmentVariableIsSet("TERVO_PASTA_OPC") ? qEnvironmentVariable("TERVO_PASTA_OPC")
+                                                          : QCoreApplication::applicationDirPath())
+            .filePath(QStringLiteral("libWTClient.so")));
+    bool configurado = m_opc->carregada();
+    if (!configurado) {
+        m_janela.Monitoragem(m_opc->erro());
+    } else {
+        try {
+            db::Query &plc = m_janela.Q_ParametrosPLC();
+            plc.Close();
+            plc.ParamByName(QStringLiteral("codigo_empresa")) =
+                m_janela.Q_Empresa().FieldByName(QStringLiteral("codigo_empresa")).AsFloat();
+            plc.ParamByName(QStringLiteral("estacao")) = m_janela.estacao();
+            plc.Open();
+            tagServer = plc.FieldByName(QStringLiteral("PLC_TAG_SERVER")).AsString();
+            tagIdent = plc.FieldByName(QStringLiteral("PLC_TAG_IDENTIFICADOR")).AsString();
+            tagRead = plc.FieldByName(QStringLiteral("PLC_TAG_READ_ITEM1")).AsString();
+            TagWrite = plc.FieldByName(QStringLiteral("PLC_TAG_WRITE_ITEM1")).AsString();
+            configurado = !plc.IsEmpty();
+        } catch (const db::Error &) {
+            configurado = false;
+        }
+    }
+    if (!configurado) {
+        falha(ErroEsteira::E9994, linhaSelecionada);
+        return;  // nothing to connect with: one error row, the run starts and reports
+    }
+    if (!m_opc->ConectaServidorOPC(tagServer)) {
+        m_janela.avisar(textoErro(ErroEsteira::E9995));
+        m_janela.ControlarProcesso(0);
+        falha(ErroEsteira::E9995, linhaSelecionada);
+        return;
+    }
+    c.opc = m_opc;
+    bool ok = m_opc->AdicionaItemOPC(TagWrite, 98) && m_opc->AdicionaItemOPC(tagIdent, 99);
+    for (int slot = 0; ok && slot <= 31; ++slot)
+        ok = m_opc->AdicionaItemOPC(tagRead + QStringLiteral("[%1]").arg(slot), slot);
+    if (!ok)
+        falha(ErroEsteira::E9996, c.vLinhaProducao);
 }
 
 void TThreadLeitura::VerificarPerifericos()
@@ -171,11 +212,14 @@ void TThreadLeitura::DesconectarThread()
 {
     if (vEsteira != QLatin1String("Asuan"))
         m_janela.fecharDispositivos(this);
+    else if (m_opc)
+        m_opc->Desconectar();
 }
 
-void TThreadLeitura::EscreveItemOPC(const QString &, int, const QString &)
+void TThreadLeitura::EscreveItemOPC(const QString &, int slot, const QString &valor)
 {
-    // Only Asuan lines write controller tags, through an OPC client this build does not carry.
+    if (vEsteira == QLatin1String("Asuan") && m_opc)
+        m_opc->EscreveItemOPC(slot, valor);
 }
 
 QString TThreadLeitura::erroFinal() const
@@ -186,6 +230,12 @@ QString TThreadLeitura::erroFinal() const
 
 void TThreadLeitura::Aguardando()
 {
+    if (vEsteira == QLatin1String("Asuan")) {
+        // The handshake is written from the UI thread, as the status steps are.
+        std::shared_ptr<OpcCliente> opc = m_opc;
+        runOnUiThread([opc] { if (opc) opc->EscreveItemOPC(98, QStringLiteral("1")); }, false, m_janela.contexto());
+        return;
+    }
     const QString texto = vEsteira == QLatin1String("Aplipack")
                               ? QStringLiteral("ERP Disponível - Aguardando Retorno Server Aplipack...")
                               : QStringLiteral("ERP Disponível - Aguardando...");
@@ -195,6 +245,11 @@ void TThreadLeitura::Aguardando()
 
 void TThreadLeitura::Sincronizar()
 {
+    if (vEsteira == QLatin1String("Asuan")) {
+        std::shared_ptr<OpcCliente> opc = m_opc;
+        runOnUiThread([opc] { if (opc) opc->EscreveItemOPC(98, QStringLiteral("0")); }, false, m_janela.contexto());
+        return;
+    }
     const QString texto = vEsteira == QLatin1String("Aplipack") ? QStringLiteral("Executando Processo...")
                                                                 : QStringLiteral("Lendo Peso...");
     JanelaProducao *janela = &m_janela;

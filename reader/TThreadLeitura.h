@@ -17,6 +17,7 @@ namespace db {
 class Query;
 }
 class CicloCaixa;
+class OpcCliente;
 
 /// The reading thread: runs the box cycle of one run of the station. Built
 /// on the UI thread (which opens its devices), it releases itself when it ends.
@@ -66,6 +67,7 @@ private:
     JanelaProducao &m_janela;
     std::map<QString, std::unique_ptr<db::Query>> m_consultas;
     std::unique_ptr<CicloCaixa> m_ciclo;
+    std::shared_ptr<OpcCliente> m_opc;
     std::atomic<bool> m_iniciada{false};
     mutable std::mutex m_erroMutex;  // guards m_erroFinal
     QString m_erroFinal;
