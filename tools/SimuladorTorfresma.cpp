@@ -31,7 +31,8 @@ QStringList gerar(int quantidade, qint64 primeira, int ruimACada)
         const qint64 pre = primeira + i;
         const qint64 produto = (pre - 56789) % 2 == 0 ? 1234 : 2002;
         const int pecas = 8 + int(rng->bounded(10));
-        qint64 gramas = 22000 + rng->bounded(6000);
+        // Weights inside each demo product's window, so only the planned bad boxes fail.
+        qint64 gramas = produto == 1234 ? 22000 + rng->bounded(5000) : 18000 + rng->bounded(6000);
         qint64 preUsada = pre;
         if (ruimACada > 0 && i % ruimACada == ruimACada - 1) {
             switch ((i / ruimACada) % 3) {

@@ -1,0 +1,92 @@
+#include "DbFixture.h"
+#include "TcpClient.h"
+#include "TcpSink.h"
+
+#include <QDir>
+#include <QProcess>
+
+using namespace tervo;
+
+namespace {
+
+/// The real host program with the plug-in, driven by the controller simulators.
+class HostSimulatorTest : public test::DemoDbTest {
+protected:
+    void SetUp() override
+    {
+        DemoDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        exec(QStringLiteral("update tervo_pcp.parametro_balanca set porta_impressora_1 = :p"),
+             {{QStringLiteral("p"), printer.url()}});
+    }
+    void TearDown() override
+    {
+        if (host.state() != QProcess::NotRunning) {
+            host.terminate();
+            if (!host.waitForFinished(5000))
+                host.kill();
+            host.waitForFinished(2000);
+        }
+        DemoDbTest::TearDown();
+    }
+    static QString bin(const char *nome) { return QDir(QStringLiteral(TERVO_BIN_DIR)).filePath(QLatin1String(nome)); }
+    void iniciarHost()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        host.setProcessEnvironment(env);
+        host.setProcessChannelMode(QProcess::MergedChannels);
+        const QString db = GetParam() == test::Backend::Sqlite ? QStringLiteral("sqlite:") + url() : url();
+        host.start(bin("tervo-host"), {QStringLiteral("--db"), db, QStringLiteral("--station"), QStringLiteral("ESTACAO01"),
+                                       QStringLiteral("--line"), QStringLiteral("1"), QStringLiteral("--autostart"),
+                                       QStringLiteral("--modeless")});
+        ASSERT_TRUE(host.waitForStarted(5000));
+    }
+    int count(const char *sql) { return scalar(QLatin1String(sql)).toInt(); }
+
+    test::TcpSink printer;
+    QProcess host;
+};
+
+} // namespace
+
+TEST_P(HostSimulatorTest, TorfresmaControllerSimulator)
+{
+    const quint16 port = test::closedPort();
+    exec(QStringLiteral("update tervo_pcp.linha_producao set port_automatizacao = :p where id_linha_producao = 1"),
+         {{QStringLiteral("p"), int(port)}});
+    iniciarHost();
+    QProcess sim;
+    sim.start(bin("tervo-sim-torfresma"), {QStringLiteral("--port"), QString::number(port), QStringLiteral("--count"),
+                                           QStringLiteral("6"), QStringLiteral("--rate"), QStringLiteral("20"),
+                                           QStringLiteral("--bad-every"), QStringLiteral("3"), QStringLiteral("--timeout"),
+                                           QStringLiteral("15000")});
+    ASSERT_TRUE(sim.waitForFinished(60000)) << host.readAll().toStdString();
+    const QString out = QString::fromUtf8(sim.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("4 aceitas, 2 rejeitadas"))) << out.toStdString() << host.readAll().toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("-> 400: ERROR_0004")));
+    EXPECT_TRUE(out.contains(QStringLiteral("-> 400: ERROR_0008")));
+    EXPECT_EQ(count("select count(*) from tervo_pcp.lote_entrada"), 4);
+    EXPECT_EQ(count("select count(*) from tervo_pcp.producao_automatica where mensagem_erro = 'Gerado Lote Entrada'"), 4);
+    EXPECT_TRUE(printer.waitFor(6)) << "four box labels and two error labels";
+}
+
+TEST_P(HostSimulatorTest, AplipackServerSimulator)
+{
+    const quint16 port = test::closedPort();
+    exec(QStringLiteral("update tervo_pcp.linha_producao set fornecedor_esteira_automat = 'Aplipack', "
+                        "host_automatizacao = '127.0.0.1', port_automatizacao = :p where id_linha_producao = 1"),
+         {{QStringLiteral("p"), int(port)}});
+    QProcess sim;
+    sim.start(bin("tervo-sim-aplipack"), {QStringLiteral("--port"), QString::number(port), QStringLiteral("--count"),
+                                          QStringLiteral("3"), QStringLiteral("--rate"), QStringLiteral("3")});
+    ASSERT_TRUE(sim.waitForReadyRead(5000));  // listening
+    iniciarHost();
+    ASSERT_TRUE(sim.waitForFinished(60000));
+    EXPECT_TRUE(test::pumpUntil([&] { return count("select count(*) from tervo_pcp.producao_automatica") >= 3; }, 20000))
+        << host.readAll().toStdString();
+    EXPECT_EQ(count("select count(*) from tervo_pcp.lote_entrada"), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HostSimulatorTest, TERVO_BACKENDS);
