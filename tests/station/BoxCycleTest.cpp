@@ -107,6 +107,7 @@ TEST_P(BoxCycleTest, RejectedBoxesGetTheirCodeRowAndAnswer)
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.producao_automatica where mensagem_erro like 'ERROR%'")),
               int(std::size(cases)));
     EXPECT_TRUE(window->threadAtual() && !window->threadAtual()->terminada()) << "the station goes on";
+    EXPECT_TRUE(printer.waitFor(1 + int(std::size(cases)))) << "each rejected box printed its error label";
 }
 
 TEST_P(BoxCycleTest, BoxStringsAreFramedAtTheirG)
@@ -128,3 +129,35 @@ TEST_P(BoxCycleTest, BoxStringsAreFramedAtTheirG)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BoxCycleTest, TERVO_BACKENDS);
+
+namespace {
+class LotSeparationTest : public BoxCycleTest {};
+} // namespace
+
+TEST_P(LotSeparationTest, TheFirstBoxOfALotIsASampleAndOthersNeedCollection)
+{
+    // A destination that separates lots of 100 kg and takes the first and last box as samples.
+    exec(QStringLiteral("update tervo_pec.destino_abate set utiliza_separacao_lote = 1, qtde_maxima_kg_lote = 100, "
+                        "tempo_parada_lote = 1, utiliza_coleta_lote = 1, coleta_primeira_caixa_lote = 1, "
+                        "coleta_ultima_caixa_lote = 1, coleta_aleatoria_caixa_lote = 0, qtde_caixa_coleta_lote = 0"));
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    EXPECT_TRUE(answer(controller, "0000012340000056789R1012%25340g").startsWith(QStringLiteral("400: ERROR_0020")));
+    EXPECT_EQ(scalar(QStringLiteral("select amostra from tervo_pcp.pre_etiqueta where id_pre_etiqueta = 56789")).toString(),
+              QStringLiteral("S"));
+    EXPECT_EQ(scalar(QStringLiteral("select amostra_automatica from tervo_pcp.pre_etiqueta where id_pre_etiqueta = 56789"))
+                  .toInt(),
+              1);
+    EXPECT_TRUE(answer(controller, "0000012340000056791R1012%25340g").startsWith(QStringLiteral("400: ERROR_0018")));
+    const db::ResultSet lote = database->execute(
+        QStringLiteral("select sequencia_lote, peso_produzido, situacao from tervo_pcp.lote_separacao"), {});
+    ASSERT_EQ(lote.rows.size(), 1) << "both boxes in the day's first lot";
+    EXPECT_EQ(lote.rows[0][0].toInt(), 1);
+    EXPECT_NEAR(lote.rows[0][1].toDouble(), 2 * 24.79, 1e-6) << "a rejected sample still counts in its lot";
+    EXPECT_EQ(scalar(QStringLiteral("select sequencia_etiqueta from tervo_pcp.pre_etiqueta where id_pre_etiqueta = 56791"))
+                  .toInt(),
+              2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LotSeparationTest, TERVO_BACKENDS);
