@@ -8,7 +8,10 @@
 #include "TParametrizacaoPeriferico.h"
 #include "U_ProducaoAutomatizada.h"
 
+#include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QTemporaryDir>
@@ -112,6 +115,90 @@ TEST_P(ReaderScaleStation, APortInUseIsNotAvailableAndDetectionWritesTheFoundPor
     escala.join();
     EXPECT_TRUE(avisos.isEmpty()) << avisos.join(u'|').toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select porta from tervo_pcp.parametro_balanca_item")).toString(), QStringLiteral("COM5"));
+}
+
+TEST_P(ReaderScaleStation, ANetworkScaleWeighsToo)
+{
+    const quint16 portaBalanca = test::closedPortBelow32768();  // the item keeps its port in 16 signed bits
+    exec(QStringLiteral("update tervo_pcp.parametro_balanca_item set comunicacao = 'I', ip = '127.0.0.1', ip_porta = :p, "
+                        "tamanho_buffer = 7, inicio_string = 2"),
+         {{QStringLiteral("p"), int(portaBalanca)}});
+    QProcess balanca;
+    balanca.start(QDir(QStringLiteral(TERVO_BIN_DIR)).filePath(QStringLiteral("tervo-sim-periferico")),
+                  {QStringLiteral("--tcp"), QString::number(portaBalanca), QStringLiteral("--texto"),
+                   QStringLiteral("\x02S010050"), QStringLiteral("--intervalo"), QStringLiteral("50")});
+    ASSERT_TRUE(balanca.waitForStarted());
+    QThread::msleep(300);
+    test::PtyPair leitor(porta("COM2"), porta("leitor-sim"));
+    ASSERT_TRUE(leitor.ok());
+    TF_ProducaoAutomatizada w;
+    w.show();
+    ASSERT_TRUE(w.selecionarLinha(2));
+    QStringList avisos;
+    {
+        test::ModalCloser closer([&](QWidget *m) {
+            if (auto *box = qobject_cast<QMessageBox *>(m))
+                avisos << box->text();
+        });
+        w.btnInicio->click();
+    }
+    ASSERT_EQ(w.btnInicio->text(), QStringLiteral("Parar"));
+    EXPECT_TRUE(avisos.isEmpty()) << avisos.join(u'|').toStdString();
+    leitor.enviar("0000030030000070002R1012%\r");
+    const bool registrada = test::pumpUntil(
+        [&] { return scalar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")).toInt() == 1; }, 10000);
+    EXPECT_TRUE(registrada) << w.edtprogresso->text().toStdString();
+    w.btnInicio->click();
+    balanca.kill();
+    balanca.waitForFinished();
+}
+
+TEST_P(ReaderScaleStation, StationsWithoutAScaleAreRefusedAndStayStopped)
+{
+    const struct {
+        const char *preparo;
+        const char *aviso;
+    } cases[] = {
+        {"update tervo_pcp.parametro_balanca set terminal_sem_porta_serial = 1",
+         "ATENÇÃO! Terminal sem porta serial configurada. Por favor verifique."},
+        {"delete tervo_pcp.parametro_balanca_item", "ATENÇÃO! Não existem balanças parametrizadas. Por favor verifique."},
+    };
+    for (const auto &c : cases) {
+        exec(QString::fromUtf8(c.preparo));
+        TF_ProducaoAutomatizada w;
+        w.show();
+        ASSERT_TRUE(w.selecionarLinha(2));
+        QString visto;
+        {
+            test::ModalCloser closer([&](QWidget *m) {
+                if (auto *box = qobject_cast<QMessageBox *>(m))
+                    visto = box->text();
+            });
+            w.btnInicio->click();
+        }
+        EXPECT_EQ(visto, QString::fromUtf8(c.aviso));
+        EXPECT_EQ(w.btnInicio->text(), QStringLiteral("Iniciar"));
+        EXPECT_EQ(w.threadAtual(), nullptr);
+    }
+}
+
+TEST_P(ReaderScaleStation, AnUnpluggedScaleIsClosedAndToldOnce)
+{
+    test::TcpSink naoUsada;
+    auto leitor = std::make_unique<test::PtyPair>(porta("COM2"), porta("leitor-sim"));
+    auto balanca = std::make_unique<test::PtyPair>(porta("COM3"), porta("balanca-sim"));
+    TF_ProducaoAutomatizada w;
+    w.show();
+    ASSERT_TRUE(w.selecionarLinha(2));
+    {
+        test::ModalCloser semAvisos;
+        w.btnInicio->click();
+    }
+    ASSERT_TRUE(w.ComPortBalanca().isOpen());
+    balanca.reset();  // the far end goes away
+    EXPECT_TRUE(test::pumpUntil([&] { return !w.ComPortBalanca().isOpen(); }, 5000));
+    EXPECT_TRUE(w.edtprogresso->text().contains(QStringLiteral("desconectada"))) << w.edtprogresso->text().toStdString();
+    w.btnInicio->click();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReaderScaleStation, TERVO_BACKENDS);

@@ -94,4 +94,19 @@ quint16 closedPort()
     return ntohs(addr.sin_port);
 }
 
+quint16 closedPortBelow32768()
+{
+    for (quint16 port = quint16(20000 + ::getpid() % 10000);; port = quint16(port + 7 > 32700 ? 20000 : port + 7)) {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool livre = ::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+        ::close(s);
+        if (livre)
+            return port;
+    }
+}
+
 } // namespace tervo::test

@@ -37,5 +37,7 @@ private:
 
 /// A loopback port nothing listens on.
 quint16 closedPort();
+/// The same below 32768, for settings kept in 16 signed bits.
+quint16 closedPortBelow32768();
 
 } // namespace tervo::test
