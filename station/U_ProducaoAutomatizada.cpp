@@ -374,14 +374,13 @@ void TF_ProducaoAutomatizada::Q_EmpresaAfterScroll()
 
 bool TF_ProducaoAutomatizada::selecionarLinha(double idLinha)
 {
-    const int indice = DBLookupComboBox1->findData(QVariant(qlonglong(idLinha)));
     for (int i = 0; i < DBLookupComboBox1->count(); ++i) {
         if (DBLookupComboBox1->itemData(i).toDouble() == idLinha) {
             DBLookupComboBox1->setCurrentIndex(i);
             return true;
         }
     }
-    return indice >= 0;
+    return false;
 }
 
 void TF_ProducaoAutomatizada::keyPressEvent(QKeyEvent *event)
