@@ -98,14 +98,23 @@ QSerialPort::FlowControl fluxo(TControleFluxo f)
 void aplicar(QSerialPort &porta, qint32 baud, std::initializer_list<qint32> taxas, qint32 dados, double parada,
              TParidadePeriferico par, TControleFluxo cf)
 {
-    if (std::find(taxas.begin(), taxas.end(), baud) != taxas.end())
-        porta.setBaudRate(baud);
-    if (dados >= 5 && dados <= 8)
-        porta.setDataBits(QSerialPort::DataBits(dados));
-    porta.setStopBits(parada == 1 ? QSerialPort::OneStop : parada == 1.5 ? QSerialPort::OneAndHalfStop
-                                                                          : QSerialPort::TwoStop);
-    porta.setParity(paridade(par));
-    porta.setFlowControl(fluxo(cf));
+    // A device may refuse a setting (a pty takes no parity): a warning in the
+    // log, never a reason to keep the port closed.
+    QStringList recusadas;
+    if (std::find(taxas.begin(), taxas.end(), baud) != taxas.end() && !porta.setBaudRate(baud))
+        recusadas << QStringLiteral("velocidade %1").arg(baud);
+    if (dados >= 5 && dados <= 8 && !porta.setDataBits(QSerialPort::DataBits(dados)))
+        recusadas << QStringLiteral("%1 bits de dados").arg(dados);
+    if (!porta.setStopBits(parada == 1 ? QSerialPort::OneStop : parada == 1.5 ? QSerialPort::OneAndHalfStop
+                                                                               : QSerialPort::TwoStop))
+        recusadas << QStringLiteral("bits de parada");
+    if (!porta.setParity(paridade(par)))
+        recusadas << QStringLiteral("paridade");
+    if (!porta.setFlowControl(fluxo(cf)))
+        recusadas << QStringLiteral("controle de fluxo");
+    if (porta.isOpen() && !recusadas.isEmpty())
+        qWarning("Porta %s: o dispositivo não aceitou %s", qPrintable(porta.portName()),
+                 qPrintable(recusadas.join(QStringLiteral(", "))));
 }
 
 } // namespace
