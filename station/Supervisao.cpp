@@ -40,9 +40,6 @@ void TF_ProducaoAutomatizada::btnInicioClick()
 void TF_ProducaoAutomatizada::ControlarProcesso(short modo)
 {
     if (modo == 1) {
-        setWindowFlags((windowFlags() & ~Qt::WindowSystemMenuHint & ~Qt::WindowCloseButtonHint)
-                       | Qt::WindowMaximizeButtonHint);
-        show();
         vErroThread = false;
         vReiniciaThread = cbReiniciaThread->isChecked();
         edtprogresso->setText(tr("Aguardando a pesagem..."));
@@ -57,9 +54,6 @@ void TF_ProducaoAutomatizada::ControlarProcesso(short modo)
             m_thread->Iniciar();
         }
     } else {
-        setWindowFlags(windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                       | Qt::WindowMaximizeButtonHint);
-        show();
         edtprogresso->setText(QStringLiteral("Parado"));
         btnInicio->setText(QStringLiteral("Iniciar"));
         AtualizarBotaoInicio();

@@ -276,8 +276,8 @@ void TF_ProducaoAutomatizada::showEvent(QShowEvent *event)
 void TF_ProducaoAutomatizada::FormShow()
 {
     m_mostrada = true;
-    setWindowFlags((windowFlags() & ~Qt::WindowMinimizeButtonHint) | Qt::WindowSystemMenuHint
-                   | Qt::WindowMaximizeButtonHint);
+    // Border icons (system menu and maximise, no minimise) are set once in the
+    // constructor: changing flags on a shown window hides it and ends a modal run.
     setWindowState(windowState() | Qt::WindowMaximized);
     m_empresa.Close();
     m_empresa.Open();
@@ -397,6 +397,11 @@ void TF_ProducaoAutomatizada::keyPressEvent(QKeyEvent *event)
 
 void TF_ProducaoAutomatizada::closeEvent(QCloseEvent *event)
 {
+    if (btnInicio->text() == QLatin1String("Parar") && event->spontaneous()) {
+        // While a run is on the operator cannot close the window: stop first.
+        event->ignore();
+        return;
+    }
     if (m_thread && !m_thread->terminada())
         m_thread->Terminar();
     m_thread = nullptr;
