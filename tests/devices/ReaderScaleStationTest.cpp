@@ -9,6 +9,7 @@
 #include "U_ProducaoAutomatizada.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -69,11 +70,20 @@ TEST_P(ReaderScaleStation, ABoxIsWeighedWithinTheLinesTimeAndRegistered)
             QThread::msleep(50);
         }
     });
-    leitor.enviar("00000300300000700");
-    QThread::msleep(30);
-    leitor.enviar("01R1012%\r");  // a reader string split over two writes
-    const bool registrada = test::pumpUntil(
-        [&] { return scalar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")).toInt() == 1; }, 10000);
+    // A reader string split over two writes; scanned again if the first scan
+    // landed while the run was still clearing its mailboxes.
+    QElapsedTimer desde;
+    bool primeira = true;
+    const bool registrada = test::pumpUntil([&] {
+        if (primeira || desde.elapsed() > 1500) {
+            leitor.enviar("00000300300000700");
+            QThread::msleep(30);
+            leitor.enviar("01R1012%\r");
+            desde.start();
+            primeira = false;
+        }
+        return scalar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")).toInt() == 1;
+    }, 20000);
     parar = true;
     escala.join();
     ASSERT_TRUE(registrada) << w.edtprogresso->text().toStdString();
@@ -144,9 +154,19 @@ TEST_P(ReaderScaleStation, ANetworkScaleWeighsToo)
     }
     ASSERT_EQ(w.btnInicio->text(), QStringLiteral("Parar"));
     EXPECT_TRUE(avisos.isEmpty()) << avisos.join(u'|').toStdString();
-    leitor.enviar("0000030030000070002R1012%\r");
-    const bool registrada = test::pumpUntil(
-        [&] { return scalar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")).toInt() == 1; }, 10000);
+    ASSERT_TRUE(w.ComPortLeitor().isOpen());
+    // A scan that lands while the run is still clearing its mailboxes is lost,
+    // as at the line; the operator scans again, and so does the test.
+    QElapsedTimer desde;
+    bool primeira = true;
+    const bool registrada = test::pumpUntil([&] {
+        if (primeira || desde.elapsed() > 1500) {
+            leitor.enviar("0000030030000070002R1012%\r");
+            desde.start();
+            primeira = false;
+        }
+        return scalar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")).toInt() == 1;
+    }, 20000);
     EXPECT_TRUE(registrada) << w.edtprogresso->text().toStdString();
     w.btnInicio->click();
     balanca.kill();

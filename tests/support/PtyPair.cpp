@@ -21,18 +21,17 @@ PtyPair::PtyPair(const QString &estacao, const QString &dispositivo) : m_disposi
 
 PtyPair::~PtyPair()
 {
+    if (m_fd >= 0)
+        ::close(m_fd);
     m_socat->terminate();
     m_socat->waitForFinished(3000);
 }
 
 bool PtyPair::enviar(const QByteArray &dados)
 {
-    const int fd = ::open(m_dispositivo.toLocal8Bit().constData(), O_WRONLY | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, dados.constData(), size_t(dados.size())) == dados.size();
-    ::close(fd);
-    return ok;
+    if (m_fd < 0)
+        m_fd = ::open(m_dispositivo.toLocal8Bit().constData(), O_WRONLY | O_NOCTTY);
+    return m_fd >= 0 && ::write(m_fd, dados.constData(), size_t(dados.size())) == dados.size();
 }
 
 } // namespace tervo::test

@@ -20,6 +20,7 @@ public:
 private:
     std::unique_ptr<QProcess> m_socat;
     QString m_dispositivo;
+    int m_fd = -1;  // the device side, kept open: closing it would end socat's line
     bool m_ok = false;
 };
 
