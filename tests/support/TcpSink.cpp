@@ -81,32 +81,33 @@ bool TcpSink::waitFor(int count, int ms) const
     return received().size() >= count;
 }
 
-quint16 closedPort()
+namespace {
+/// Binds a socket to a loopback port (0: any) and closes it; the port it got, 0 when taken.
+quint16 ligarEFechar(quint16 port)
 {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(s, reinterpret_cast<sockaddr *>(&addr), &len);
+    quint16 obtida = 0;
+    if (::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0) {
+        socklen_t len = sizeof addr;
+        ::getsockname(s, reinterpret_cast<sockaddr *>(&addr), &len);
+        obtida = ntohs(addr.sin_port);
+    }
     ::close(s);  // bound, never listened: connections are refused
-    return ntohs(addr.sin_port);
+    return obtida;
 }
+} // namespace
+
+quint16 closedPort() { return ligarEFechar(0); }
 
 quint16 closedPortBelow32768()
 {
-    for (quint16 port = quint16(20000 + ::getpid() % 10000);; port = quint16(port + 7 > 32700 ? 20000 : port + 7)) {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool livre = ::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
-        ::close(s);
-        if (livre)
+    for (quint16 port = quint16(20000 + ::getpid() % 10000);; port = quint16(port + 7 > 32700 ? 20000 : port + 7))
+        if (ligarEFechar(port) != 0)
             return port;
-    }
 }
 
 } // namespace tervo::test
