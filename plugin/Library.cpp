@@ -1,10 +1,10 @@
 #include "Library.h"
 
 #include "DbError.h"
+#include "ErrorGuard.h"
 #include "FormatSettings.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include <atomic>
 
@@ -44,10 +44,21 @@ void LibraryLoad()
     db::FormatSettings fs = db::formatSettings();
     fs.shortDateFormat = QStringLiteral("dd/MM/yyyy");
     db::setFormatSettings(fs);
+    setErrorSink([](QObject *sender, const QString &message) {
+        if (!g_errorsRouted || !F_Erro)
+            return false;
+        try {
+            F_Erro->Translate(sender, message);
+            return true;
+        } catch (...) {
+            return false;  // the wording could not be read (database down): show the raw text
+        }
+    });
 }
 
 void LibraryExit()
 {
+    setErrorSink({});
     destroyGlobal(F_PesquisaGlobal);
     destroyGlobal(F_PesquisaGlobal2);
     destroyGlobal(F_PesquisaGlobal5);
@@ -60,29 +71,5 @@ void LibraryExit()
 
 bool errorsRouted() { return g_errorsRouted; }
 void setErrorsRouted(bool routed) { g_errorsRouted = routed; }
-
-void runGuarded(QObject *sender, const std::function<void()> &handler)
-{
-    QString message;
-    try {
-        handler();
-        return;
-    } catch (const db::Error &e) {
-        message = e.message();
-    } catch (const std::exception &e) {
-        message = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        message = QStringLiteral("Erro desconhecido");
-    }
-    if (g_errorsRouted && F_Erro) {
-        try {
-            F_Erro->Translate(sender, message);
-            return;
-        } catch (...) {
-            // The wording could not be read (database down): show the raw text.
-        }
-    }
-    QMessageBox::critical(nullptr, QStringLiteral("Mensagem"), message);
-}
 
 } // namespace tervo

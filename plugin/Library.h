@@ -27,8 +27,4 @@ void LibraryExit();
 bool errorsRouted();
 void setErrorsRouted(bool routed);
 
-/// Runs a window event handler; an error that escapes it goes to F_Erro
-/// (after DBSync) or to a plain message box, never into Qt.
-void runGuarded(QObject *sender, const std::function<void()> &handler);
-
 } // namespace tervo

@@ -2,7 +2,7 @@
 #include "U_ProducaoAutomatizada.h"
 
 #include "DatabaseRoutines.h"
-#include "Library.h"
+#include "ErrorGuard.h"
 #include "TThreadLeitura.h"
 
 #include <QComboBox>

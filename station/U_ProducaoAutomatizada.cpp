@@ -5,7 +5,7 @@
 #include "ConsultasLeitura.h"
 #include "DatabaseRoutines.h"
 #include "FormatSettings.h"
-#include "Library.h"
+#include "ErrorGuard.h"
 #include "MonitorModel.h"
 #include "TThreadLeitura.h"
 

@@ -215,6 +215,8 @@ TEST_P(ReaderScaleStation, AnUnpluggedScaleIsClosedAndToldOnce)
         w.btnInicio->click();
     }
     ASSERT_TRUE(w.ComPortBalanca().isOpen());
+    // The run's own waiting status must land first, or it would overwrite the warning.
+    ASSERT_TRUE(test::pumpUntil([&] { return w.edtprogresso->text().contains(QStringLiteral("Aguardando")); }, 5000));
     balanca.reset();  // the far end goes away
     EXPECT_TRUE(test::pumpUntil([&] { return !w.ComPortBalanca().isOpen(); }, 5000));
     EXPECT_TRUE(w.edtprogresso->text().contains(QStringLiteral("desconectada"))) << w.edtprogresso->text().toStdString();

@@ -1,5 +1,7 @@
 #include "UiThread.h"
 
+#include "ErrorGuard.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -13,7 +15,8 @@ void runOnUiThread(std::function<void()> work, bool wait, QObject *context)
         work();
         return;
     }
-    QMetaObject::invokeMethod(context ? context : app, std::move(work),
+    // An error in queued work has no caller to reach: it goes to the error window.
+    QMetaObject::invokeMethod(context ? context : app, [work = std::move(work), context] { runGuarded(context, work); },
                               wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
 }
 

@@ -10,6 +10,7 @@ namespace tervo {
 /// the caller until `work` has run there; on the UI thread itself `work` runs
 /// at once. Without an application object `work` runs on the caller's thread.
 /// With a `context`, work queued after the context is destroyed is dropped.
+/// An error escaping queued work goes to the error window (runGuarded).
 void runOnUiThread(std::function<void()> work, bool wait, QObject *context = nullptr);
 
 } // namespace tervo
