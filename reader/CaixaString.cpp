@@ -2,6 +2,7 @@
 
 #include "Cp1252.h"
 #include "FormatSettings.h"
+#include "TextoPacote.h"
 
 namespace tervo {
 
@@ -55,6 +56,33 @@ QStringList DivisorTorfresma::alimentar(const QByteArray &dados)
         m_descartou = true;
     }
     return mensagens;
+}
+
+QStringList DivisorAplipack::alimentar(const QByteArray &dados)
+{
+    m_descartou = false;
+    QStringList mensagens;
+    for (const char c : dados) {
+        if (c == '\r' || c == '\n' || c == '\x03') {
+            const QString m = esvaziar();
+            if (!m.isEmpty())
+                mensagens << m;
+        } else if (c != '\x02' && c != '\0') {
+            m_pendente += c;
+        }
+    }
+    if (m_pendente.size() > kMaxPendente) {
+        m_pendente.clear();
+        m_descartou = true;
+    }
+    return mensagens;
+}
+
+QString DivisorAplipack::esvaziar()
+{
+    const QString m = apararPacote(fromCp1252(m_pendente));
+    m_pendente.clear();
+    return m;
 }
 
 } // namespace tervo

@@ -49,4 +49,24 @@ private:
     bool m_descartou = false;
 };
 
+/// Splits an Aplipack TCP stream into messages: each ends at CR, LF or ETX;
+/// STX and NUL are framing, not text. Blank lines are no messages. A peer
+/// that sends more than `kMaxPendente` bytes without an end loses them.
+class DivisorAplipack {
+public:
+    static constexpr int kMaxPendente = 4096;
+    /// Feeds received bytes (Windows-1252); returns the complete messages.
+    QStringList alimentar(const QByteArray &dados);
+    /// The text received since the last end, as one message (for controllers
+    /// that end a message by falling silent); empty when there is none.
+    QString esvaziar();
+    bool pendente() const { return !m_pendente.isEmpty(); }
+    /// Whether the last feed discarded an overlong fragment.
+    bool descartou() const { return m_descartou; }
+
+private:
+    QByteArray m_pendente;
+    bool m_descartou = false;
+};
+
 } // namespace tervo

@@ -20,7 +20,6 @@ namespace db {
 class Query;
 }
 class TEtiquetaConclusao;
-class OpcCliente;
 
 /// The per-box work of the reading thread: reading a box on the line's
 /// channel, its checks, lot separation, registration, label and answer.
@@ -37,7 +36,6 @@ public:
 
     // One box.
     void LimpaDadosCaixa();
-    QString LeCaixa();
     void ValidarCaixa();
     void SepararLote();
     void RegistrarCaixa();
@@ -46,7 +44,14 @@ public:
     /// Records a set-up failure of the run with `vERRO`.
     void RegistrarErroConfiguracao(double linha);
     void GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa);
-    void ResponderEsteira(bool aceita);
+
+    // What the conveyor channels use while they wait for a box.
+    db::Query &q(const char *nome);
+    /// Waits until `pronto` holds; false when the run is asked to stop first.
+    bool esperar(const std::function<bool()> &pronto);
+    bool parar() const { return m_parar(); }
+    /// Looks the pre-label up by `coluna` and opens its line; sets vERRO when either is missing.
+    void buscarPreEtiqueta(const QString &coluna, const QVariant &valor);
 
     QString vERRO;
     QString FRetorno;
@@ -87,18 +92,8 @@ public:
     /// Weight of one scale string in kg as regional text; empty when not weighing.
     QString LeituraGenerica(const QString &vString);
 
-    /// The controller's OPC client on Asuan lines (shared with the thread's handshake writes).
-    std::shared_ptr<OpcCliente> opc;
-
 private:
-    db::Query &q(const char *nome);
     void erro(ErroEsteira codigo) { vERRO = textoErro(codigo); }
-    bool esperar(const std::function<bool()> &pronto);
-    QString LeCaixaLeitorBalanca();
-    QString LeCaixaAplipack();
-    QString LeCaixaTorfresma();
-    QString LeCaixaAsuan();
-    void buscarPreEtiqueta(const QString &coluna, const QVariant &valor);
     /// Opens Q_LinhaProducao for vLinhaProducao; false when the line is not the user's active automatic line.
     bool abrirLinhaProducao();
     double proximoIdProducaoAutomatica();

@@ -18,7 +18,7 @@ double CicloCaixa::EscolheLayout()
     db::Query &detalhes = q("Q_DetalhesProduto");
     const bool aberta = detalhes.Active();
     if (Operacao != QLatin1String("RE")) {
-        const bool reprocesso = m_janela.Q_Parametros().FieldByName(QStringLiteral("informar_layout_reprocesso")).AsInteger() == 1
+        const bool reprocesso = q("Q_Parametros").FieldByName(QStringLiteral("informar_layout_reprocesso")).AsInteger() == 1
                                 && Operacao == QLatin1String("RP");
         ordem.ParamByName(QStringLiteral("layout_reprocesso")) = reprocesso ? QStringLiteral("S") : QStringLiteral("N");
         ordem.ParamByName(QStringLiteral("codigo_produto")) =
@@ -43,8 +43,8 @@ void CicloCaixa::GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa)
     try {
         db::Query &detalhes = q("Q_DetalhesProduto");
         const auto det = [&](const char *c) { return detalhes.FieldByName(QLatin1String(c)); };
-        db::Query &parametros = m_janela.Q_Parametros();
-        db::Query &processo = m_janela.Q_Processo();
+        db::Query &parametros = q("Q_Parametros");
+        db::Query &processo = q("Q_Processo");
         const bool comProcesso = processo.Active() && !processo.Eof();
         TEtiqueta e;
         e.geraLoteEntrada = false;
@@ -74,7 +74,7 @@ void CicloCaixa::GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa)
         e.unidadeMedidaProduto = det("tipo_unidade_medida").AsString();
         e.idIdioma = idioma != 0 ? QVariant(idioma) : idioma_padrao;
         e.idLayoutImpressao = EscolheLayout();
-        e.portaImpressora = m_janela.Q_ParametrosProducao().FieldByName(QStringLiteral("PORTA_IMPRESSORA_1")).AsString();
+        e.portaImpressora = q("Q_ParametrosProducao").FieldByName(QStringLiteral("PORTA_IMPRESSORA_1")).AsString();
         e.pesoMinimo = peso_minimo;
         e.pesoMaximo = peso_maximo;
         e.codigoSif = parametros.FieldByName(QStringLiteral("sif")).AsString();

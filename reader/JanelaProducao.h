@@ -7,6 +7,7 @@
 
 class QObject;
 class QSerialPort;
+class QTcpServer;
 class QTcpSocket;
 
 namespace tervo {
@@ -49,16 +50,14 @@ public:
     virtual void setErroThread(bool erro) = 0;
     virtual void setReiniciaThread(bool reinicia) = 0;
 
-    // Conveyor sockets (UI thread).
-    // `dono` is the run that opens the devices: a run that ends closes only its own.
-    /// Opens the Torfresma server on `porta`, accepting only `hostPermitido`.
-    virtual QString abrirServidorEsteira(quint16 porta, const QString &hostPermitido, const void *dono) = 0;
-    /// Connects the Aplipack client; an error text when it cannot start.
-    virtual QString conectarClienteEsteira(const QString &host, quint16 porta, const void *dono) = 0;
-    virtual bool clienteEsteiraConectado() const = 0;
-    /// Sends an answer to the first connected Torfresma client; false when none or failed.
-    virtual bool enviarRespostaEsteira(const QByteArray &resposta) = 0;
-    /// Closes every device and socket of the station (FecharDispositivo on each).
+    // Conveyor sockets and device ownership (UI thread). The window owns the
+    // sockets; the line's conveyor channel reads and writes them.
+    virtual QTcpServer &servidorEsteira() = 0;
+    virtual QTcpSocket &clienteEsteira() = 0;
+    /// Makes `dono`, the run being built, the owner of the station's devices.
+    virtual void assumirDispositivos(const void *dono) = 0;
+    /// Closes every device and socket of the station (FecharDispositivo on
+    /// each), unless a newer run than `dono` owns them now.
     virtual void fecharDispositivos(const void *dono) = 0;
 
     // Scale and reader devices (UI thread; used while the run is being built).

@@ -19,7 +19,7 @@ void CicloCaixa::RegistrarCaixa()
     aux.SQL() = QStringList{QStringLiteral(" select tervo_pcp.sq_lote_entrada.nextval id_lote_entrada from dual")};
     aux.Open();
     vIdLoteEntrada = aux.FieldByName(QStringLiteral("id_lote_entrada")).AsFloat();
-    db::Query &parametros = m_janela.Q_Parametros();
+    db::Query &parametros = q("Q_Parametros");
     const QVariant especie = BuscarValor(QStringLiteral("TERVO_MAT.TIPO_MOVIMENTACAO"), QStringLiteral("CODIGO_ESPECIE"),
                                          QStringLiteral("CODIGO_TIPO_MOVIMENTACAO"), QString(),
                                          parametros.FieldByName(QStringLiteral("producao")).Value());

@@ -16,8 +16,8 @@ namespace tervo {
 namespace db {
 class Query;
 }
+class CanalEsteira;
 class CicloCaixa;
-class OpcCliente;
 
 /// The reading thread: runs the box cycle of one run of the station. Built
 /// on the UI thread (which opens its devices), it releases itself when it ends.
@@ -25,7 +25,7 @@ class TThreadLeitura : public QThread {
     Q_OBJECT
 public:
     /// Constructs the thread suspended: copies the window's queries and opens
-    /// the line's devices. Throws AbortarInicio when the start is refused.
+    /// the line's conveyor channel. Throws AbortarInicio when the start is refused.
     explicit TThreadLeitura(JanelaProducao &janela);
     ~TThreadLeitura() override;
 
@@ -38,16 +38,17 @@ public:
 
     // Members the window reads.
     QString vEsteira;
-    QString TagWrite;
     bool iniciada() const { return m_iniciada; }
     bool terminada() const { return isInterruptionRequested(); }
 
     void Iniciar();
     void Terminar() { requestInterruption(); }
-    /// Closes the devices or the OPC connection (UI thread).
+    /// The operator's stop (UI thread): tells the controller, closes the
+    /// channel and asks the thread to end.
+    void Parar();
+    /// Closes the channel's devices or connection (UI thread).
     void DesconectarThread();
     void LimpaDadosCaixa();
-    void EscreveItemOPC(const QString &tag, int slot, const QString &valor);
 
     /// Set when the thread's Execute ended on an error that escaped the cycle.
     QString erroFinal() const;
@@ -61,13 +62,11 @@ private:
     void Aguardando();
     void Sincronizar();
     void ExecutaBotaoAtualizar();
-    void ConfigurarAsuan();
-    void VerificarPerifericos();
 
     JanelaProducao &m_janela;
     std::map<QString, std::unique_ptr<db::Query>> m_consultas;
     std::unique_ptr<CicloCaixa> m_ciclo;
-    std::shared_ptr<OpcCliente> m_opc;
+    std::unique_ptr<CanalEsteira> m_canal;
     std::atomic<bool> m_iniciada{false};
     mutable std::mutex m_erroMutex;  // guards m_erroFinal
     QString m_erroFinal;

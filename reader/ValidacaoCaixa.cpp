@@ -126,7 +126,7 @@ void CicloCaixa::ValidarCaixa()
     for (const auto &[processo, origem] : origens)
         if (Operacao == QLatin1String(processo))
             Origem = QLatin1String(origem);
-    db::Query &processo = m_janela.Q_Processo();
+    db::Query &processo = q("Q_Processo");
     codigo_almoxarifado = QVariant();
     if (processo.Active() && !processo.Eof() && processo.FieldByName(QStringLiteral("CODIGO_ALMOXARIFADO")).AsFloat() > 0)
         codigo_almoxarifado = processo.FieldByName(QStringLiteral("CODIGO_ALMOXARIFADO")).AsFloat();
@@ -185,7 +185,7 @@ void CicloCaixa::ValidarCaixa()
 
 QDate CicloCaixa::dataDeProducaoDoDia()
 {
-    db::Query &parametros = m_janela.Q_Parametros();
+    db::Query &parametros = q("Q_Parametros");
     const QString inicio = parametros.FieldByName(QStringLiteral("hora_inicio_dia")).AsString();
     const QString agora = parametros.FieldByName(QStringLiteral("hora_transacao")).AsString();
     QDate dia = DataServidor().date();
@@ -198,12 +198,12 @@ void CicloCaixa::SelecionaOrdemProducao(const QString &codigo)
 {
     if (Operacao == QLatin1String("RE"))
         return;
-    const QVariant empresa = m_janela.Q_Empresa().FieldByName(QStringLiteral("codigo_empresa")).Value();
-    db::Query &parametros = m_janela.Q_Parametros();
+    const QVariant empresa = q("Q_Empresa").FieldByName(QStringLiteral("codigo_empresa")).Value();
+    db::Query &parametros = q("Q_Parametros");
     parametros.Close();
     parametros.ParamByName(QStringLiteral("codigo_empresa")) = empresa.toDouble();
     parametros.Open();
-    db::Query &processo = m_janela.Q_Processo();
+    db::Query &processo = q("Q_Processo");
     const double idProcesso = processo.Active() && !processo.Eof()
                                   ? processo.FieldByName(QStringLiteral("id_processo")).AsFloat()
                                   : 0;
@@ -349,7 +349,7 @@ void CicloCaixa::CalculaDatas()
 {
     db::Query &detalhes = q("Q_DetalhesProduto");
     const bool aberta = detalhes.Active() && !detalhes.Eof();
-    tipo_movimento = m_janela.Q_Parametros().FieldByName(QStringLiteral("producao")).Value();
+    tipo_movimento = q("Q_Parametros").FieldByName(QStringLiteral("producao")).Value();
     QDateTime producaoDia(dataDeProducaoDoDia(), QTime(0, 0));
     if (aberta && !detalhes.FieldByName(QStringLiteral("data_producao")).IsNull())
         producaoDia = detalhes.FieldByName(QStringLiteral("data_producao")).AsDateTime();
@@ -397,7 +397,7 @@ void CicloCaixa::CalculaTara()
     const double prg = campo("tara_embalagem_prg").AsFloat();
     p_tara = (prg > 0 ? prg : campo("TARA_TOTAL").AsFloat()) - deducao;
     if (detalhes.FieldByName(QStringLiteral("tipo_classificacao")).AsString() == QLatin1String("CCO")) {
-        db::Query &parametros = m_janela.Q_Parametros();
+        db::Query &parametros = q("Q_Parametros");
         const double carretilha = detalhes.FieldByName(QStringLiteral("tara_carretilha")).AsFloat();
         p_pesoCarretilha = carretilha > 0 ? carretilha : parametros.FieldByName(QStringLiteral("tara_carretilha")).AsFloat();
         if (detalhes.FieldByName(QStringLiteral("utiliza_gancheira")).AsInteger() == 1) {

@@ -59,14 +59,8 @@ void TF_ProducaoAutomatizada::ControlarProcesso(short modo)
         AtualizarBotaoInicio();
         TimerThread.stop();
         ssClientAutomatizacao.abort();
-        if (m_thread) {
-            if (m_thread->vEsteira == QLatin1String("Asuan"))
-                m_thread->EscreveItemOPC(m_thread->TagWrite, 98, QStringLiteral("0"));
-            if (!m_thread->terminada()) {
-                m_thread->DesconectarThread();
-                m_thread->Terminar();
-            }
-        }
+        if (m_thread)
+            m_thread->Parar();
     }
     DBLookupComboBox1->setEnabled(modo != 1);
     cxDateEdit1->setEnabled(modo != 1);

@@ -75,8 +75,6 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget *parent) : QDialog(pare
     montarTela();
     TimerThread.setInterval(1500000);
     connect(&TimerThread, &QTimer::timeout, this, [this] { runGuarded(this, [this] { TimerThreadTimer(); }); });
-    connect(&ssServerAutomatizacao, &QTcpServer::newConnection, this, [this] { ssServerAutomatizacaoAccept(); });
-    connect(&ssClientAutomatizacao, &QTcpSocket::readyRead, this, [this] { ssClientAutomatizacaoRead(); });
     connect(&m_comPortLeitorDispositivo, &QSerialPort::readyRead, this,
             [this] { lerPorta(m_comPortLeitorDispositivo, m_pacotesLeitor, m_comPortLeitor); });
     connect(&m_comPortBalancaDispositivo, &QSerialPort::readyRead, this,
@@ -87,10 +85,6 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget *parent) : QDialog(pare
             [this](QSerialPort::SerialPortError e) { falhaPorta(m_comPortBalancaDispositivo, e); });
     connect(&m_ssClientBalanca, &QTcpSocket::readyRead, this,
             [this] { m_clientBalanca.set(QString::fromLatin1(m_ssClientBalanca.readAll())); });
-    // Socket errors are the conveyor's business; the cycle sees them as silence.
-    connect(&ssClientAutomatizacao, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        Monitoragem(QStringLiteral("Aplipack: ") + ssClientAutomatizacao.errorString());
-    });
 }
 
 TF_ProducaoAutomatizada::~TF_ProducaoAutomatizada()

@@ -110,10 +110,9 @@ public:
     Mailbox &vControleValor() override { return m_controleValor; }
     void setErroThread(bool erro) override { vErroThread = erro; }
     void setReiniciaThread(bool reinicia) override { vReiniciaThread = reinicia; }
-    QString abrirServidorEsteira(quint16 porta, const QString &hostPermitido, const void *dono) override;
-    QString conectarClienteEsteira(const QString &host, quint16 porta, const void *dono) override;
-    bool clienteEsteiraConectado() const override;
-    bool enviarRespostaEsteira(const QByteArray &resposta) override;
+    QTcpServer &servidorEsteira() override { return ssServerAutomatizacao; }
+    QTcpSocket &clienteEsteira() override { return ssClientAutomatizacao; }
+    void assumirDispositivos(const void *dono) override { m_donoDispositivos = dono; }
     void fecharDispositivos(const void *dono) override;
     void mostrarStatus(const QString &texto) override;
     QObject *contexto() override { return this; }
@@ -139,10 +138,6 @@ private:
     void montarTela();
     void retranslateUi();
     void edtprogressoChange();
-    void ssServerAutomatizacaoAccept();
-    void fecharServidorEsteira();
-    void ssServerAutomatizacaoClientRead(QTcpSocket *cliente);
-    void ssClientAutomatizacaoRead();
     bool linhaSelecionadaCompleta() const;
     void selecaoAutomatica();
     static int intervaloReciclagem();
@@ -154,9 +149,6 @@ private:
     QPointer<TThreadLeitura> m_thread;
     QList<QPointer<TThreadLeitura>> m_threads;  ///< every run this window started
     MonitorModel *m_monitor = nullptr;
-    QList<QPointer<QTcpSocket>> m_clientesEsteira;
-    QHash<QTcpSocket *, DivisorTorfresma> m_divisores;
-    QString m_hostEsteira;
     const void *m_donoDispositivos = nullptr;
     QSerialPort m_comPortLeitorDispositivo;
     QSerialPort m_comPortBalancaDispositivo;

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace tervo {
+
+namespace db {
+class Query;
+}
+class CicloCaixa;
+class JanelaProducao;
+
+/// How one conveyor vendor's boxes reach the cycle and how they are answered.
+/// Made, opened and closed on the UI thread (which owns the window's sockets
+/// and ports); `esperarCaixa`, `responder` and the status steps run on the
+/// reading thread.
+class CanalEsteira : public QObject {
+    Q_OBJECT
+public:
+    explicit CanalEsteira(JanelaProducao &janela) : m_janela(janela) {}
+
+    /// The vendor as the line names it ("Torfresma", "Aplipack", "Asuan", or empty).
+    virtual QString fornecedor() const = 0;
+    /// Opens the line's devices with `linha` (the thread's Q_LinhaProducao,
+    /// positioned on the line); `dono` is the run they belong to. May throw
+    /// TThreadLeitura::AbortarInicio when the start is refused.
+    virtual void abrir(CicloCaixa &ciclo, db::Query &linha, const void *dono) = 0;
+    /// Waits for the next box and returns its box string; empty when the run
+    /// stops or there is nothing yet. A rejected box sets the cycle's vERRO.
+    virtual QString esperarCaixa(CicloCaixa &ciclo) = 0;
+    /// Answers the box just processed (only the controllers that expect one).
+    virtual void responder(CicloCaixa &, bool /*aceita*/) {}
+    /// Status steps of the cycle: waiting for a box, and a box taken.
+    virtual void aguardando() = 0;
+    virtual void sincronizar() = 0;
+    /// Tells the controller the station stops (before `fechar`).
+    virtual void parando() {}
+    /// Closes what `abrir` opened, if the run still owns it.
+    virtual void fechar(const void *dono) = 0;
+
+protected:
+    void status(const QString &texto);
+    void rastro(const QString &texto);
+    JanelaProducao &m_janela;
+};
+
+/// The conveyor vendor of the window's selected line (UI thread).
+QString fornecedorDaLinha(JanelaProducao &janela);
+/// The channel for a line's conveyor vendor; the one place a vendor name is compared.
+std::unique_ptr<CanalEsteira> criarCanalEsteira(const QString &fornecedor, JanelaProducao &janela);
+
+} // namespace tervo

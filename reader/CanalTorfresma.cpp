@@ -1,0 +1,158 @@
+#include "CanalTorfresma.h"
+
+#include "CicloCaixa.h"
+#include "Cp1252.h"
+#include "Query.h"
+#include "UiThread.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace tervo {
+
+CanalTorfresma::~CanalTorfresma()
+{
+    QObject::disconnect(m_aceite);
+    for (const Conexao &c : std::as_const(m_conexoes))
+        if (c.socket)
+            c.socket->abort();
+}
+
+bool CanalTorfresma::pareAutorizado(const QHostAddress &pare, const QString &hostPermitido)
+{
+    // No host configured leaves the port open to any peer, as plants without the setting expect.
+    if (hostPermitido.trimmed().isEmpty())
+        return true;
+    const QHostAddress permitido(hostPermitido.trimmed());
+    if (permitido.isNull())  // a host name: compare with what the peer says it is
+        return pare.toString() == hostPermitido.trimmed();
+    if (pare.isEqual(permitido, QHostAddress::TolerantConversion))
+        return true;
+    return permitido.isLoopback() && pare.isLoopback();
+}
+
+void CanalTorfresma::abrir(CicloCaixa &, db::Query &linha, const void *dono)
+{
+    QTcpServer &servidor = m_janela.servidorEsteira();
+    servidor.close();
+    m_janela.assumirDispositivos(dono);
+    m_hostPermitido = linha.FieldByName(QStringLiteral("host_automatizacao")).AsString();
+    m_aceite = connect(&servidor, &QTcpServer::newConnection, this, &CanalTorfresma::aceitar);
+    const auto porta = quint16(linha.FieldByName(QStringLiteral("port_automatizacao")).AsInteger());
+    if (!servidor.listen(QHostAddress::Any, porta))
+        rastro(QStringLiteral("Não foi possível abrir a porta de comunicação \"") + servidor.errorString());
+}
+
+void CanalTorfresma::aceitar()
+{
+    QTcpServer &servidor = m_janela.servidorEsteira();
+    while (QTcpSocket *cliente = servidor.nextPendingConnection()) {
+        if (!pareAutorizado(cliente->peerAddress(), m_hostPermitido)) {
+            rastro(QStringLiteral("Conexão recusada de ") + cliente->peerAddress().toString()
+                   + QStringLiteral(": não é o controlador da linha (") + m_hostPermitido + u')');
+            cliente->abort();
+            cliente->deleteLater();
+            continue;
+        }
+        // A controller that restarted leaves its old connection half open: the
+        // newer one from the same host replaces it, after what it had sent.
+        for (auto it = m_conexoes.begin(); it != m_conexoes.end();) {
+            const quint64 id = it.key();
+            QPointer<QTcpSocket> antigo = it->socket;
+            ++it;
+            if (antigo && antigo->peerAddress().isEqual(cliente->peerAddress(), QHostAddress::TolerantConversion)) {
+                ler(id);
+                descartar(id);
+            }
+        }
+        cliente->setParent(this);
+        const quint64 id = m_proximoId++;
+        m_conexoes.insert(id, Conexao{cliente, {}});
+        connect(cliente, &QTcpSocket::readyRead, this, [this, id] { ler(id); });
+        connect(cliente, &QTcpSocket::disconnected, this, [this, id] {
+            ler(id);
+            descartar(id);
+        });
+    }
+}
+
+void CanalTorfresma::ler(quint64 id)
+{
+    auto it = m_conexoes.find(id);
+    if (it == m_conexoes.end() || !it->socket)
+        return;
+    for (const QString &mensagem : it->divisor.alimentar(it->socket->readAll())) {
+        // Line ends between box strings are not part of the next one.
+        if (!m_janela.vRetornossServerAutomatizacao().push(mensagem.trimmed(), id))
+            rastro(QStringLiteral("Torfresma: fila cheia, mensagem mais antiga descartada"));
+    }
+    if (it->divisor.descartou())
+        rastro(QStringLiteral("Torfresma: dados sem fim de caixa descartados"));
+}
+
+void CanalTorfresma::descartar(quint64 id)
+{
+    const Conexao c = m_conexoes.take(id);
+    if (c.socket) {
+        c.socket->disconnect(this);
+        c.socket->abort();
+        c.socket->deleteLater();
+    }
+}
+
+QString CanalTorfresma::esperarCaixa(CicloCaixa &ciclo)
+{
+    QString mensagem;
+    quint64 origem = 0;
+    const bool chegou = ciclo.esperar([&] {
+        const QString m = m_janela.vRetornossServerAutomatizacao().take(&origem);
+        if (m.trimmed().isEmpty() || m == m_janela.vControleValor().value())
+            return false;
+        mensagem = m;
+        return true;
+    });
+    if (!chegou)
+        return {};
+    m_origemCaixa = origem;
+    m_janela.vControleValor().set(mensagem);
+    return mensagem;
+}
+
+bool CanalTorfresma::enviar(quint64 id, const QByteArray &resposta)
+{
+    const auto it = m_conexoes.constFind(id);
+    if (it == m_conexoes.cend() || !it->socket || it->socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    const bool ok = it->socket->write(resposta) == resposta.size();
+    it->socket->flush();
+    return ok;
+}
+
+void CanalTorfresma::responder(CicloCaixa &ciclo, bool aceita)
+{
+    const QString texto = aceita ? QStringLiteral("200: Transação OK") : QStringLiteral("400: ") + ciclo.vERRO;
+    const quint64 origem = m_origemCaixa;
+    QPointer<CanalTorfresma> canal(this);
+    runOnUiThread(
+        [canal, origem, texto] {
+            if (canal && !canal->enviar(origem, toCp1252(texto)))
+                canal->rastro(QStringLiteral("Torfresma: a conexão que enviou a caixa fechou; resposta não entregue: ")
+                              + texto);
+        },
+        true, m_janela.contexto());
+}
+
+void CanalTorfresma::aguardando() { status(QStringLiteral("ERP Disponível - Aguardando...")); }
+
+void CanalTorfresma::sincronizar() { status(QStringLiteral("Lendo Peso...")); }
+
+void CanalTorfresma::fechar(const void *dono)
+{
+    QObject::disconnect(m_aceite);
+    for (const quint64 id : m_conexoes.keys())
+        descartar(id);
+    m_janela.fecharDispositivos(dono);  // only while this run still owns them
+}
+
+} // namespace tervo
