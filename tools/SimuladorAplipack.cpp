@@ -53,7 +53,8 @@ int main(int argc, char **argv)
     QTcpSocket *estacao = server.nextPendingConnection();
     const double rate = qMax(0.1, p.value(QStringLiteral("rate")).toDouble());
     for (const QString &m : mensagens) {
-        estacao->write(tervo::toCp1252(m));
+        // One message a line: the station frames Aplipack messages at their line end.
+        estacao->write(tervo::toCp1252(m) + "\r\n");
         estacao->waitForBytesWritten(2000);
         out << "enviada: " << m << Qt::endl;
         QThread::msleep(ulong(1000.0 / rate));

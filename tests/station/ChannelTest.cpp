@@ -1,0 +1,166 @@
+#include "LinhaTorfresma.h"
+#include "TcpClient.h"
+
+#include "CaixaString.h"
+#include "Cp1252.h"
+#include "TextoPacote.h"
+#include "U_ProducaoAutomatizada.h"
+
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace tervo;
+
+TEST(AplipackFraming, MessagesEndAtALineEndWhateverTheReadsCarry)
+{
+    const struct {
+        std::vector<QByteArray> leituras;
+        QStringList esperadas;
+    } casos[] = {
+        {{"AB\r\nCD\r\n"}, {"AB", "CD"}},              // two in one read
+        {{"A", "B\r", "\nC", "D\n"}, {"AB", "CD"}},     // split across reads
+        {{"\x02" "AB" "\x03" "\x02" "CD" "\x03"}, {"AB", "CD"}},  // STX/ETX framed
+        {{"\r\n\r\n  \r\nAB\r\n"}, {"AB"}},             // blank lines are no messages
+        {{" AB  \r"}, {"AB"}},
+    };
+    for (const auto &c : casos) {
+        DivisorAplipack d;
+        QStringList got;
+        for (const QByteArray &l : c.leituras)
+            got += d.alimentar(l);
+        EXPECT_EQ(got, c.esperadas) << c.leituras.front().toStdString();
+        EXPECT_FALSE(d.pendente());
+    }
+    // Text without an end waits, and is taken whole when the line falls silent.
+    DivisorAplipack d;
+    EXPECT_TRUE(d.alimentar("CBA100000 00123401024.00").isEmpty());
+    EXPECT_EQ(d.esvaziar(), QStringLiteral("CBA100000 00123401024.00"));
+    EXPECT_TRUE(d.esvaziar().isEmpty());
+    // A peer that never ends a message cannot grow the buffer without bound.
+    EXPECT_TRUE(d.alimentar(QByteArray(DivisorAplipack::kMaxPendente + 1, 'x')).isEmpty());
+    EXPECT_TRUE(d.descartou());
+    EXPECT_EQ(d.alimentar("AB\n"), QStringList{QStringLiteral("AB")});
+}
+
+TEST(DevicePackets, ControlCharactersAndBlanksAreTrimmedAtBothEnds)
+{
+    EXPECT_EQ(apararPacote(QStringLiteral("\x02S010050\x03")), QStringLiteral("S010050"));
+    EXPECT_EQ(apararPacote(QString::fromLatin1("\0\r\n 0000030030000070001R1012% \x7f", 30)),
+              QStringLiteral("0000030030000070001R1012%"));
+    EXPECT_EQ(apararPacote(QStringLiteral("A\x02" "B")), QStringLiteral("A\x02" "B")) << "only the ends";
+    EXPECT_EQ(apararPacote(QStringLiteral("\x02\x03")), QString());
+}
+
+namespace {
+
+/// The demo's conveyor line with the station window started on it.
+class ChannelTest : public test::LinhaTorfresmaTest {
+protected:
+    void TearDown() override
+    {
+        if (window) {
+            if (window->btnInicio->text() == QLatin1String("Parar"))
+                window->btnInicio->click();
+            window.reset();
+        }
+        LinhaTorfresmaTest::TearDown();
+    }
+    void start()
+    {
+        window = std::make_unique<TF_ProducaoAutomatizada>();
+        window->show();
+        ASSERT_TRUE(window->selecionarLinha(1));
+        window->btnInicio->click();
+        ASSERT_EQ(window->btnInicio->text(), QStringLiteral("Parar"));
+    }
+    int count(const QString &sql) { return scalar(sql).toInt(); }
+
+    std::unique_ptr<TF_ProducaoAutomatizada> window;
+};
+
+QByteArray lerAte(test::TcpClient &c, int bytes)
+{
+    QByteArray got;
+    test::pumpUntil([&] {
+        got += c.receive(10);
+        return got.size() >= bytes;
+    });
+    return got;
+}
+
+/// An Aplipack message for the demo's pre-label A1000nn (products 1234 and 2002 in turn).
+QByteArray mensagemAplipack(int i)
+{
+    return toCp1252(QStringLiteral("CB%1 %2%3 %4")
+                        .arg(QStringLiteral("A%1").arg(100000 + i))
+                        .arg(i % 2 == 0 ? 1234 : 2002, 6, 10, QLatin1Char('0'))
+                        .arg(12, 3, 10, QLatin1Char('0'))
+                        .arg(25.34, 5, 'f', 2));
+}
+
+} // namespace
+
+TEST_P(ChannelTest, TorfresmaAnswersTheConnectionThatSentTheBox)
+{
+    start();
+    test::TcpClient antiga(port);
+    ASSERT_TRUE(antiga.connected());
+    antiga.send("0000012340000056789R1012%25340g");
+    EXPECT_EQ(lerAte(antiga, 17), QByteArray("200: Transa\xe7\xe3o OK"));
+    // The controller restarts: its new connection sends the next box; the old one is dropped.
+    test::TcpClient nova(port);
+    ASSERT_TRUE(nova.connected());
+    ASSERT_TRUE(test::pumpUntil([&] { return count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")) == 1; }));
+    nova.send("0000012340000056791R1012%25340g");
+    EXPECT_EQ(lerAte(nova, 17), QByteArray("200: Transa\xe7\xe3o OK"));
+    EXPECT_TRUE(antiga.receive(100).isEmpty());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 2);
+}
+
+TEST_P(ChannelTest, AplipackBurstsSplitsAndReconnectsLoseNoBox)
+{
+    QTcpServer controlador;
+    ASSERT_TRUE(controlador.listen(QHostAddress::LocalHost, 0));
+    exec(QStringLiteral("update tervo_pcp.linha_producao set fornecedor_esteira_automat = 'Aplipack', "
+                        "host_automatizacao = '127.0.0.1', port_automatizacao = :p where id_linha_producao = 1"),
+         {{QStringLiteral("p"), int(controlador.serverPort())}});
+    start();
+    ASSERT_TRUE(test::pumpUntil([&] { return controlador.hasPendingConnections(); }, 5000));
+    QTcpSocket *estacao = controlador.nextPendingConnection();
+    const auto enviar = [&](QTcpSocket *s, const QByteArray &dados) {
+        s->write(dados);
+        s->flush();
+    };
+    // A box is done once its production row is there (written after its lot entry).
+    const auto registradas = [&] {
+        return count(QStringLiteral("select count(*) from tervo_pcp.producao_automatica "
+                                    "where mensagem_erro = 'Gerado Lote Entrada'"));
+    };
+    // Six messages 10 ms apart.
+    for (int i = 0; i < 6; ++i) {
+        enviar(estacao, mensagemAplipack(i) + "\r\n");
+        test::pumpUntil([] { return false; }, 10);
+    }
+    // Two in one write, and one split across two writes.
+    enviar(estacao, mensagemAplipack(6) + "\r\n" + mensagemAplipack(7) + "\r\n");
+    const QByteArray partida = mensagemAplipack(8) + "\r\n";
+    enviar(estacao, partida.left(10));
+    test::pumpUntil([] { return false; }, 30);
+    enviar(estacao, partida.mid(10));
+    ASSERT_TRUE(test::pumpUntil([&] { return registradas() == 9; }, 30000)) << registradas();
+    // The controller drops the connection; the station comes back by itself.
+    estacao->abort();
+    ASSERT_TRUE(test::pumpUntil([&] { return controlador.hasPendingConnections(); }, 15000));
+    estacao = controlador.nextPendingConnection();
+    enviar(estacao, mensagemAplipack(9) + "\r\n");
+    ASSERT_TRUE(test::pumpUntil([&] { return registradas() == 10; }, 20000));
+    EXPECT_EQ(count(QStringLiteral("select count(distinct id_pre_etiqueta) from tervo_pcp.producao_automatica "
+                                   "where mensagem_erro = 'Gerado Lote Entrada'")),
+              10)
+        << "each box registered once";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 10);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.producao_automatica")), 10) << "and none rejected";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ChannelTest, TERVO_BACKENDS);
