@@ -1,7 +1,6 @@
 #include "CaixaString.h"
 
 #include "Cp1252.h"
-#include "FormatSettings.h"
 #include "TextoPacote.h"
 
 namespace tervo {
@@ -22,6 +21,28 @@ PartesCaixa partesDaCaixa(const QString &caixa)
     return p;
 }
 
+std::optional<double> numeroDaCaixa(const QString &texto, QChar decimal)
+{
+    const QString t = texto.trimmed();
+    qsizetype digitos = 0, separadores = 0;
+    for (const QChar c : t) {
+        if (c >= u'0' && c <= u'9')
+            ++digitos;
+        else if (!decimal.isNull() && c == decimal)
+            ++separadores;
+        else
+            return std::nullopt;
+    }
+    if (digitos == 0 || separadores > 1)
+        return std::nullopt;
+    QString emPonto = t;
+    if (!decimal.isNull())
+        emPonto.replace(decimal, u'.');
+    bool ok = false;
+    const double v = emPonto.toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
 QString caixaIlegivel() { return QString(29, u'0') + u'g'; }
 
 MensagemAplipack lerMensagemAplipack(const QString &mensagem)
@@ -32,13 +53,8 @@ MensagemAplipack lerMensagemAplipack(const QString &mensagem)
     const qlonglong produto = mensagem.mid(10, 6).trimmed().toLongLong(&ok);
     m.codigoProduto = ok ? QString::number(produto) : QString();
     m.pecas = mensagem.mid(16, 3);
-    const QString kg = mensagem.mid(20, 5).trimmed();
-    if (!kg.isEmpty()) {
-        QString regional = kg;
-        regional.replace(u'.', db::formatSettings().decimalSeparator);
-        if (const auto v = db::parseNumber(regional))
-            m.pesoGramas = QString::number(*v * 1000, 'f', 0);
-    }
+    if (const auto kg = numeroDaCaixa(mensagem.mid(20, 5), u'.'))
+        m.pesoGramas = QString::number(*kg * 1000, 'f', 0);
     return m;
 }
 

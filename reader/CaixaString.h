@@ -21,6 +21,11 @@ struct PartesCaixa {
 };
 PartesCaixa partesDaCaixa(const QString &caixa);
 
+/// A box's weight or piece count as a number: digits, with at most one
+/// `decimal` separator when one is given (none for a count), blanks around.
+/// Signs, exponents, thousands separators, "nan" and "inf" are no reading.
+std::optional<double> numeroDaCaixa(const QString &texto, QChar decimal = QChar());
+
 /// The string that stands for an unreadable reader string.
 QString caixaIlegivel();
 

@@ -153,7 +153,7 @@ QString CanalLeitorBalanca::lerCaixa(CicloCaixa &c)
             break;
         QThread::msleep(5);
     } while (true);
-    const auto kg = db::parseNumber(ultima);
+    const auto kg = numeroDaCaixa(ultima, db::formatSettings().decimalSeparator);
     if (ultima.isEmpty() || !kg)
         c.vERRO = textoErro(ErroEsteira::E0002);
     else

@@ -72,6 +72,8 @@ public:
     double peca_minima = 0, peca_maxima = 0;
     double pesopadraoMinimo = 0, pesopadraoMaximo = 0, vPesoPadraoReal = 0;
     QVariant tipo_movimento;
+    /// Movement kinds: production (read at registration), reprocessing and reclassification.
+    QString v_especieMovimento, v_especieReprocessamento, v_especieReclassificacao;
     QVariant data_producao, data_Validade, data_abate;
     QDateTime data_impressa, p_data;
     QVariant sexo;

@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "FormatSettings.h"
 #include "Query.h"
+#include "RegrasEtiqueta.h"
 #include "TEtiqueta.h"
 #include "U_GeraEtiquetaProducao.h"
 
@@ -106,13 +107,23 @@ void CicloCaixa::GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa)
             e.dataValidade = producaoDia.addDays(qint64(dias));
         } else {
             e.dataValidade = data_Validade.toDateTime();
-            e.dataAbate = data_abate;
+            // Only the item's own slaughter date; the thread's falls back to today.
+            e.dataAbate = det("data_abate").IsNull() ? QVariant() : QVariant(det("data_abate").AsDateTime());
             const double congelamento = det("dias_congelamento").AsFloat();
             e.dataCongelamento = congelamento > 0 ? QVariant(producaoDia.addDays(qint64(congelamento))) : QVariant();
             e.sexo = sexo;
         }
-        e.tara = p_tara;
-        e.especieMovimento = QString();
+        e.tara = taraDaEtiqueta(p_tara, p_pesoCarretilha, p_pesoGancheira, peso_embalagem_agregado, taraAgregada);
+        if (v_especieReprocessamento.isEmpty())
+            v_especieReprocessamento = QStringLiteral("REP");
+        if (v_especieReclassificacao.isEmpty())
+            v_especieReclassificacao = QStringLiteral("RCL");
+        const MovimentoEtiqueta movimento = movimentoDaEtiqueta(
+            reprocessa, reclassifica, operacao_lote.toString(), {v_especieMovimento, tipo_movimento},
+            {v_especieReprocessamento, parametros.FieldByName(QStringLiteral("REPROCESSAMENTO")).Value()},
+            {v_especieReclassificacao, parametros.FieldByName(QStringLiteral("RECLASSIFICACAO")).Value()});
+        e.especieMovimento = movimento.especie;
+        e.tipoMovimento = movimento.tipo.toDouble();
         v_gera_etiqueta = TGeraEtiquetaTesteira::CriarEtq(e, false);
     } catch (const std::exception &) {
         falhaEtiqueta();

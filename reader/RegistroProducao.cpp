@@ -23,6 +23,7 @@ void CicloCaixa::RegistrarCaixa()
     const QVariant especie = BuscarValor(QStringLiteral("TERVO_MAT.TIPO_MOVIMENTACAO"), QStringLiteral("CODIGO_ESPECIE"),
                                          QStringLiteral("CODIGO_TIPO_MOVIMENTACAO"), QString(),
                                          parametros.FieldByName(QStringLiteral("producao")).Value());
+    v_especieMovimento = db::variantToText(especie);
     const QString numeroCaixa = GerarNumeroCaixa(vLinhaProducao);
     db::Query &detalhes = q("Q_DetalhesProduto");
     const auto det = [&](const char *c) { return detalhes.FieldByName(QLatin1String(c)); };

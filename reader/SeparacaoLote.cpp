@@ -166,12 +166,16 @@ void CicloCaixa::SepararLote()
             if (d("coleta_aleatoria_caixa_lote").AsInteger() != 1) {
                 erro(ErroEsteira::E0018);
             } else {
+                // With no spacing between samples there is no spaced sample;
+                // dividing by it would make every box one.
                 const double n = primeira + ultima + d("qtde_caixa_coleta_lote").AsFloat() - 1;
-                double espacamento = n != 0 ? std::floor(pesoLimite / n) : 0;
-                const double k = automaticas - primeira + 1;
-                if (k > 1)
-                    espacamento = k * espacamento;
-                amostra = std::floor(produzido) >= espacamento;
+                if (n > 0) {
+                    double espacamento = std::floor(pesoLimite / n);
+                    const double k = automaticas - primeira + 1;
+                    if (k > 1)
+                        espacamento = k * espacamento;
+                    amostra = std::floor(produzido) >= espacamento;
+                }
             }
         }
         if (amostra) {

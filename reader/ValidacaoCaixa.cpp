@@ -106,14 +106,17 @@ void CicloCaixa::ValidarCaixa()
         FTemperatura = partes.temperatura;
         FTipoLinha = partes.tipoLinha;
         FPeso = partes.peso;
-        const auto gramas = db::parseNumber(FPeso);
+        const auto gramas = numeroDaCaixa(FPeso, db::formatSettings().decimalSeparator);
         Peso_Gravar = gramas ? *gramas / 1000.0 : 0;
         if (!gramas || Peso_Gravar <= 0)
             erro(ErroEsteira::E0002);
     }
+    // A count that is no number is no reading, whatever the line: never 0 pieces.
+    std::optional<double> pecas;
     if (vERRO.isEmpty()) {
         FPecas = partes.pecas;
-        if (vEsteira == QLatin1String("Asuan") && (FPecas.trimmed().isEmpty() || FPecas == QLatin1String("00")))
+        pecas = numeroDaCaixa(FPecas);
+        if (!pecas || (vEsteira == QLatin1String("Asuan") && FPecas == QLatin1String("00")))
             erro(ErroEsteira::E0010);
     }
     if (!vERRO.isEmpty())
@@ -146,10 +149,9 @@ void CicloCaixa::ValidarCaixa()
     if (db::isNullValue(codigo_almoxarifado) && q("Q_OrdemProducao").Active() && !q("Q_OrdemProducao").Eof())
         codigo_almoxarifado = q("Q_OrdemProducao").FieldByName(QStringLiteral("codigo_almoxarifado")).AsFloat();
     // 10. Pieces.
-    const double pecas = double(inteiro(FPecas).value_or(0));
-    if (pecas < peca_minima)
+    if (*pecas < peca_minima)
         erro(ErroEsteira::E0011);
-    else if (pecas > peca_maxima)
+    else if (*pecas > peca_maxima)
         erro(ErroEsteira::E0012);
     if (!vERRO.isEmpty())
         return;
@@ -178,7 +180,7 @@ void CicloCaixa::ValidarCaixa()
         validar.ParamByName(QStringLiteral("CODIGO_PRODUTO")) = FCodigoProduto.trimmed();
         validar.ParamByName(QStringLiteral("ID_ITEM_TABELA_PCP")) = campo("id_item_tabela_pcp").AsFloat();
         validar.Open();
-        if (pecas > validar.FieldByName(QStringLiteral("QUANTIDADE_PC_RESTANTE")).AsFloat())
+        if (*pecas > validar.FieldByName(QStringLiteral("QUANTIDADE_PC_RESTANTE")).AsFloat())
             erro(ErroEsteira::E0017);
     }
 }
@@ -262,8 +264,12 @@ void CicloCaixa::CarregaOrdemProducao(const QString &codigo)
     db::Query &detalhes = q("Q_DetalhesProduto");
     detalhes.Close();
     db::Query &ordem = q("Q_OrdemProducao");
-    const double idOrdem = ordem.Active() && !ordem.Eof() ? ordem.FieldByName(QStringLiteral("ID_TABELA_PCP")).AsFloat() : 0;
-    if (idOrdem == 0) {
+    const bool comLinha = ordem.Active() && !ordem.Eof();
+    const double idOrdem = comLinha ? ordem.FieldByName(QStringLiteral("ID_TABELA_PCP")).AsFloat() : 0;
+    // An order row without an item for the product is no order for this box:
+    // going on would keep the previous box's limits and register item 0.
+    const double idItem = comLinha ? ordem.FieldByName(QStringLiteral("ID_ITEM_TABELA_PCP")).AsFloat() : 0;
+    if (idOrdem == 0 || idItem == 0) {
         detalhes.ParamByName(QStringLiteral("ORDEM_PRODUCAO")) = 0.0;
         erro(ErroEsteira::E0006);
         return;
@@ -275,6 +281,10 @@ void CicloCaixa::CarregaOrdemProducao(const QString &codigo)
     detalhes.ParamByName(QStringLiteral("CODIGO_PRODUTO")) = codigo;
     detalhes.ParamByName(QStringLiteral("ORIGEM")) = Origem;
     detalhes.Open();
+    if (detalhes.IsEmpty()) {
+        erro(ErroEsteira::E0006);
+        return;
+    }
     const auto campo = [&](const char *nome) { return detalhes.FieldByName(QLatin1String(nome)); };
 
     db::Query &aux = q("Q_Aux");
@@ -375,7 +385,7 @@ void CicloCaixa::CalculaTara()
     db::Query &detalhes = q("Q_DetalhesProduto");
     if (!detalhes.Active())
         return;
-    const auto pecas = inteiro(FPecas);
+    const auto pecas = numeroDaCaixa(FPecas);
     tara.ParamByName(QStringLiteral("p_qtd_pc")) = !FPecas.isEmpty() && FPecas != QLatin1String("0") && pecas
                                                       ? QVariant(double(*pecas))
                                                       : QVariant(QMetaType::fromType<double>());
