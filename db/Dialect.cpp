@@ -1,5 +1,6 @@
 #include "Dialect.h"
 
+#include "SessionScope.h"
 #include "SqlTokenizer.h"
 
 #include <QSet>
@@ -94,6 +95,8 @@ QString translatePlain(const QVector<SqlToken> &toks, BackendKind kind, QStringL
                 out += pg ? schema + u'.' + routine : schema + QStringLiteral("__") + routine;
                 if (!callFollows)
                     out += QStringLiteral("()");
+            } else if (parts.size() == 2 && !sessionScopedTable(kind, schema, parts[1]).isEmpty()) {
+                out += sessionScopedTable(kind, schema, parts[1]);
             } else if (parts.size() == 2) {
                 out += pg ? schema + u'.' + parts[1] : u'"' + schema + u'.' + parts[1] + u'"';
             } else {

@@ -16,7 +16,8 @@ struct PreparedStatement {
 };
 
 /// The one translation point from the Oracle SQL the station speaks to what a
-/// backend runs. Handles schema-qualified tables, sequences' NEXTVAL, package
+/// backend runs. Handles schema-qualified tables (the session-scoped ones go
+/// to the connection's temporary copy), sequences' NEXTVAL, package
 /// routines, SYSDATE, bare USER, ROWNUM, `DELETE` without FROM and anonymous
 /// BEGIN ... END blocks (one statement per call or DML inside). Everything else
 /// is left as written, so Oracle functions come from the backend.

@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "FormatSettings.h"
 #include "OracleFunctions.h"
+#include "SessionScope.h"
 
 #include <QDateTime>
 
@@ -76,6 +77,13 @@ PostgresBackend::PostgresBackend(PGconn *conn, bool owned) : m_conn(conn), m_own
     // Server notices ("already exists, skipping") are not for the operator.
     if (m_owned)
         PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+    try {
+        executeScript(sessionScopeScript(BackendKind::Postgres));
+    } catch (...) {
+        if (m_owned)
+            PQfinish(m_conn);
+        throw;
+    }
 }
 
 PostgresBackend::~PostgresBackend()

@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "FormatSettings.h"
 #include "OracleFunctions.h"
+#include "SessionScope.h"
 #include "SqliteRoutines.h"
 
 #include <QDateTime>
@@ -104,6 +105,13 @@ SqliteBackend::SqliteBackend(sqlite3 *db, bool owned, QString user)
     m_state->user = m_user.trimmed().isEmpty() ? QStringLiteral("TERVO") : m_user.trimmed().toUpper();
     m_user = m_state->user;
     sqlite3_busy_timeout(m_db, 10000);
+    try {
+        executeScript(sessionScopeScript(BackendKind::Sqlite));
+    } catch (...) {
+        if (m_owned)
+            sqlite3_close_v2(m_db);
+        throw;
+    }
     registerSqliteRoutines(m_db, m_state.get());
 }
 

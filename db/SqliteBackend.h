@@ -29,13 +29,10 @@ public:
     QString sessionUser() override { return m_user; }
     sqlite3 *handle() const { return m_db; }
 
-    /// Session state the package routines keep per connection, as Oracle
-    /// package variables are per session.
+    /// What the routines need of the session besides its temporary tables
+    /// (package state lives there, with the connection).
     struct SessionState {
         QString user;
-        qint64 empresa = 1;
-        bool empresaSet = false;
-        QHash<QString, QVariant> packageVariables;  ///< key: schema.package.variable
     };
 
 private:

@@ -242,27 +242,38 @@ void fnMod(sqlite3_context *ctx, int, sqlite3_value **argv)
 
 // --- Package variables and routines --------------------------------------
 
+// Package state lives in the connection's temporary table, so it outlasts
+// every backend object that adopts the connection, as Oracle's lasts the session.
+constexpr const char *kEmpresa = "tervo.pkg_tervo.empresa";
+
+void setSessionValue(sqlite3_context *ctx, const QString &name, const QVariant &value)
+{
+    if (runInner(ctx, "insert or replace into temp.sessao_pacote (nome, valor) values (?1, ?2)", {name, value}))
+        sqlite3_result_null(ctx);
+}
+
 void fnSetPackageVar(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    state(ctx)->packageVariables.insert(argText(argv[0]).toLower(), argVariant(argv[1]));
-    sqlite3_result_null(ctx);
+    setSessionValue(ctx, argText(argv[0]).toLower(), argVariant(argv[1]));
 }
 
 void fnPackageVar(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    resultVariant(ctx, state(ctx)->packageVariables.value(argText(argv[0]).toLower()));
+    QVariant v;
+    if (runInner(ctx, "select valor from temp.sessao_pacote where nome = ?1", {argText(argv[0]).toLower()}, &v))
+        resultVariant(ctx, v);
 }
 
 void fnSetEmpresa(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    state(ctx)->empresa = sqlite3_value_int64(argv[0]);
-    state(ctx)->empresaSet = true;
-    sqlite3_result_null(ctx);
+    setSessionValue(ctx, QString::fromLatin1(kEmpresa), qlonglong(sqlite3_value_int64(argv[0])));
 }
 
 void fnGetEmpresa(sqlite3_context *ctx, int, sqlite3_value **)
 {
-    sqlite3_result_int64(ctx, state(ctx)->empresa);
+    QVariant v;
+    if (runInner(ctx, "select valor from temp.sessao_pacote where nome = ?1", {QString::fromLatin1(kEmpresa)}, &v))
+        sqlite3_result_int64(ctx, v.isValid() ? v.toLongLong() : 1);  // never set: company 1
 }
 
 void fnNoop(sqlite3_context *ctx, int, sqlite3_value **) { sqlite3_result_null(ctx); }

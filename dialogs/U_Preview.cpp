@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tervo {
 
 TF_Preview::TF_Preview(QWidget *parent) : QDialog(parent), m_printer(std::make_unique<QPrinter>())
@@ -91,8 +93,7 @@ TF_Preview::TF_Preview(QWidget *parent) : QDialog(parent), m_printer(std::make_u
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) { PopupMenu1->popup(mapToGlobal(p)); });
 
     connect(ppViewer1, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) {
-        if (m_relatorio)
-            m_relatorio(*printer);
+        desenhar(*printer);
         L_Status->setText(tr("%1 página(s)").arg(ppViewer1->pageCount()));
     });
     connect(ppViewer1, &QPrintPreviewWidget::previewChanged, this, [this] {
@@ -123,8 +124,28 @@ TF_Preview::~TF_Preview() = default;
 void TF_Preview::Execute(const Relatorio &relatorio)
 {
     m_relatorio = relatorio;
+    m_erro = nullptr;
     setWindowState(windowState() | Qt::WindowMaximized);
     exec();
+    if (m_erro)
+        std::rethrow_exception(std::exchange(m_erro, nullptr));
+}
+
+bool TF_Preview::desenhar(QPagedPaintDevice &device)
+{
+    if (!m_relatorio)
+        return false;
+    try {
+        m_relatorio(device);
+        return true;
+    } catch (...) {
+        // Called from inside Qt's painting or a button: the error ends the
+        // preview and leaves through Execute, never through the event loop.
+        if (!m_erro)
+            m_erro = std::current_exception();
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+        return false;
+    }
 }
 
 void TF_Preview::showEvent(QShowEvent *event)
@@ -197,19 +218,14 @@ bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TF_Preview::imprimir()
-{
-    if (m_relatorio)
-        m_relatorio(*m_printer);
-}
+void TF_Preview::imprimir() { desenhar(*m_printer); }
 
 bool TF_Preview::SalvarPdf(const QString &arquivo)
 {
     if (!m_relatorio)
         return false;
     QPdfWriter pdf(arquivo);
-    m_relatorio(pdf);
-    return true;
+    return desenhar(pdf);
 }
 
 } // namespace tervo

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <exception>
 #include <functional>
 
 class QComboBox;
@@ -24,9 +25,10 @@ public:
     explicit TF_Preview(QWidget *parent = nullptr);
     ~TF_Preview() override;
 
-    /// Shows `relatorio` modally.
+    /// Shows `relatorio` modally. An error of the report (drawing, printing or
+    /// saving) ends the preview and is raised from here, to the caller's guard.
     void Execute(const Relatorio &relatorio);
-    /// Writes the report as a PDF file.
+    /// Writes the report as a PDF file; false when the report failed.
     bool SalvarPdf(const QString &arquivo);
 
     QPrintPreviewWidget *ppViewer1 = nullptr;
@@ -49,7 +51,9 @@ protected:
 
 private:
     void imprimir();
+    bool desenhar(QPagedPaintDevice &device);
     Relatorio m_relatorio;
+    std::exception_ptr m_erro;
     std::unique_ptr<QPrinter> m_printer;
 };
 

@@ -3,6 +3,7 @@
 // creates the schema (init-db) and runs single statements for support (sql).
 #include "HostOptions.h"
 #include "PluginLoader.h"
+#include "SessaoHost.h"
 
 #include "ConnectionUrl.h"
 #include "Database.h"
@@ -137,26 +138,6 @@ void openNative(NativeSession &s, const db::ConnectionUrl &url, const QString &u
     }
 }
 
-/// Leaves the session parameters for the plug-in, as the ERP client does.
-void writeSessionParameters(const NativeSession &s, const host::HostOptions &o)
-{
-    db::Database session(QStringLiteral("tervo_host_session"));
-    session.attach({s.handle.backend == TERVO_DB_SQLITE ? db::BackendKind::Sqlite : db::BackendKind::Postgres,
-                    s.handle.connection, QString::fromUtf8(s.user)});
-    session.execute(QStringLiteral("delete from tervo.tervo_session where name like '*BDE*%'"), {});
-    QList<std::pair<QString, QString>> rows{
-        std::pair{QStringLiteral("*BDE*LANGUAGE"), QString::number(o.language)},
-        std::pair{QStringLiteral("*BDE*DEFAULT COMPANY"), QString::number(o.company)}};
-    if (!o.line.isEmpty())
-        rows << std::pair{QStringLiteral("*BDE*LINHA"), o.line};
-    if (o.autostart)
-        rows << std::pair{QStringLiteral("*BDE*INICIAR"), QStringLiteral("1")};
-    int order = 1;
-    for (const auto &[name, value] : rows)
-        session.execute(QStringLiteral("insert into tervo.tervo_session (name, c_value, n_value) values (:n, :c, :o)"),
-                        {{QStringLiteral("N"), name}, {QStringLiteral("C"), value}, {QStringLiteral("O"), order++}});
-}
-
 bool haveDisplay()
 {
     return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY")
@@ -172,7 +153,7 @@ int runStation(int argc, char **argv, const host::HostOptions &o, const db::Conn
         qputenv("ClientName", o.station.toLocal8Bit());
     NativeSession session;
     openNative(session, url, o.user);
-    writeSessionParameters(session, o);
+    host::prepararSessao(session.handle, o);
     QApplication app(argc, argv);
 
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libtervo_producao.so"));

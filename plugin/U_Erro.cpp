@@ -1,5 +1,6 @@
 #include "U_Erro.h"
 
+#include "DbError.h"
 #include "Query.h"
 #include "U_ProcessarContabilizacaoInconsistencia.h"
 
@@ -100,12 +101,16 @@ void TF_Erro::Translate(QObject *, const QString &message)
         return;
     }
     sMensagemTecnica = message;
-    {
+    try {
         db::Query q;
         q.Add(QStringLiteral("select tervo.pkg_erro.mensagem_erro(:1) mensagem from dual"));
         q.ParamByName(QStringLiteral("1")) = message;
-        q.Open();  // a failure here propagates; the caller shows the raw text instead
+        q.Open();
         Memo1->setPlainText(q.FieldByName(QStringLiteral("mensagem")).AsString());
+    } catch (const db::Error &) {
+        // No wording while the database is unreachable, and that is when errors
+        // come most: the operator still gets this window, with the raw text.
+        Memo1->setPlainText(message);
     }
     exec();
 }

@@ -107,3 +107,20 @@ CREATE OR REPLACE FUNCTION tervo_pcp.pkg_conta_corrente_lote__incluir(
         data_criacao)
     VALUES (nextval('tervo_pcp.sq_conta_corrente_lote'), $1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14,
             $15, $16, $17, localtimestamp(0)) $$;
+
+-- pkg_lote_entrada: a lot entry deleted while v_cancelando_impressao is 1 is a
+-- label that was not printed; the box and v_motivo_nao_impressao are kept.
+CREATE OR REPLACE FUNCTION tervo_pcp.pkg_lote_entrada__registrar_nao_impressao() RETURNS trigger
+    LANGUAGE plpgsql AS $$
+BEGIN
+    IF coalesce(public.ora_package_var('tervo_pcp.pkg_lote_entrada.v_cancelando_impressao'), '0')::numeric = 1 THEN
+        INSERT INTO tervo_pcp.lote_entrada_nao_impresso (id_lote_entrada, numero_caixa, sequencial_produto, peso,
+            id_linha_producao, id_tabela_pcp, motivo, data_criacao, usuario_criacao)
+        VALUES (OLD.id_lote_entrada, OLD.numero_caixa, OLD.sequencial_produto, OLD.peso, OLD.id_linha_producao,
+                OLD.id_tabela_pcp, public.ora_package_var('tervo_pcp.pkg_lote_entrada.v_motivo_nao_impressao'),
+                localtimestamp(0), upper(current_user));
+    END IF;
+    RETURN OLD;
+END $$;
+CREATE OR REPLACE TRIGGER tg_lote_entrada_nao_impressao AFTER DELETE ON tervo_pcp.lote_entrada
+    FOR EACH ROW EXECUTE FUNCTION tervo_pcp.pkg_lote_entrada__registrar_nao_impressao();

@@ -29,7 +29,8 @@ void TF_ProducaoAutomatizada::btnInicioClick()
         return;  // refused with its own warning; the window stays stopped
     }
     // The window is told of the end, then the thread object goes (both on this thread).
-    connect(thread, &QThread::finished, this, [this, thread] { ExecutarDepoisThread(thread); });
+    connect(thread, &QThread::finished, this,
+            [this, thread] { runGuarded(this, [this, thread] { ExecutarDepoisThread(thread); }); });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     m_thread = thread;
     m_threads.removeAll(nullptr);

@@ -41,8 +41,9 @@ TEST(Dialect, TranslatesOracleFormsForEachBackend)
         {"select tervo.pkg_erro.mensagem_erro(:1) mensagem from dual",
          "select tervo__pkg_erro__mensagem_erro(?1) mensagem from dual",
          "select tervo.pkg_erro__mensagem_erro($1) mensagem from dual", "1"},
-        {"DELETE TERVO.CLAUSULA_IN WHERE CHAVE = :Chave", "DELETE from \"tervo.clausula_in\" WHERE CHAVE = ?1",
-         "DELETE from tervo.clausula_in WHERE CHAVE = $1", "CHAVE"},
+        // The in-list and the session parameters are the connection's own tables.
+        {"DELETE TERVO.CLAUSULA_IN WHERE CHAVE = :Chave", "DELETE from temp.clausula_in WHERE CHAVE = ?1",
+         "DELETE from pg_temp.clausula_in WHERE CHAVE = $1", "CHAVE"},
         {"insert into tervo.x (a) values (:a)", "insert into \"tervo.x\" (a) values (?1)",
          "insert into tervo.x (a) values ($1)", "A"},
         {"SELECT ROWNUM -1 INDICE FROM t", "SELECT (row_number() over ()) -1 INDICE FROM t",

@@ -1,11 +1,13 @@
 #include "DbFixture.h"
 #include "ModalHelper.h"
 #include "PluginLoader.h"
+#include "SessaoHost.h"
 
 #include "PostgresBackend.h"
 #include "SqliteBackend.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QWidget>
 
@@ -52,6 +54,16 @@ struct HostSession {
     }
 };
 
+/// Runs statements on a host's own session, as the host writes its rows there.
+QVariant naSessao(const HostSession &s, const QString &sql)
+{
+    db::Database base(QStringLiteral("sessao_do_host"));
+    base.attach({s.handle.backend == TERVO_DB_SQLITE ? db::BackendKind::Sqlite : db::BackendKind::Postgres,
+                 s.handle.connection, QStringLiteral("TERVO")});
+    const auto rs = base.execute(sql, {});
+    return rs.rows.isEmpty() || rs.rows[0].isEmpty() ? QVariant() : rs.rows[0][0];
+}
+
 class PluginLoadTest : public test::DemoDbTest {};
 
 } // namespace
@@ -62,10 +74,9 @@ TEST_P(PluginLoadTest, HostLoadsThePluginAndCallsItsExports)
     ASSERT_TRUE(plugin.ok()) << plugin.error().toStdString();
     ASSERT_NE(topLevel(QStringLiteral("F_Erro")), nullptr) << "load-time objects exist";
 
-    exec(QStringLiteral("insert into tervo.tervo_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '2', 1)"));
     HostSession session(GetParam(), url());
+    naSessao(session, QStringLiteral("insert into tervo.tervo_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '2', 1)"));
     plugin.dbSync(nullptr, &session.handle, nullptr);
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo.tervo_session")).toInt(), 0) << "rows consumed";
 
     plugin.exProducao(nullptr, 0);
     QWidget *station = topLevel(QStringLiteral("F_ProducaoAutomatizada"));
@@ -82,6 +93,8 @@ TEST_P(PluginLoadTest, HostLoadsThePluginAndCallsItsExports)
     }
 
     plugin.libExit();
+    // Read once the plug-in has let go of the session (two adopters of one connection do not mix).
+    EXPECT_EQ(naSessao(session, QStringLiteral("select count(*) from tervo.tervo_session")).toInt(), 0) << "rows consumed";
     EXPECT_EQ(topLevel(QStringLiteral("F_Erro")), nullptr);
     station = topLevel(QStringLiteral("F_ProducaoAutomatizada"));
     ASSERT_NE(station, nullptr) << "LibExit leaves an open station window alone";
@@ -95,8 +108,8 @@ TEST_P(PluginLoadTest, NotAnIntegerLanguageIsPortuguese)
 {
     host::PluginLoader plugin(QDir(binDir()).filePath(QStringLiteral("libtervo_producao.so")));
     ASSERT_TRUE(plugin.ok());
-    exec(QStringLiteral("insert into tervo.tervo_session (name, c_value, n_value) values ('*BDE*LANGUAGE', 'dois', 1)"));
     HostSession session(GetParam(), url());
+    naSessao(session, QStringLiteral("insert into tervo.tervo_session (name, c_value, n_value) values ('*BDE*LANGUAGE', 'dois', 1)"));
     plugin.dbSync(nullptr, &session.handle, nullptr);
     plugin.exProducao(nullptr, 0);
     QWidget *station = topLevel(QStringLiteral("F_ProducaoAutomatizada"));
@@ -104,6 +117,34 @@ TEST_P(PluginLoadTest, NotAnIntegerLanguageIsPortuguese)
     EXPECT_EQ(station->windowTitle(), QStringLiteral("Produção Automática - Conexão Balança/Leitor Serial"));
     delete station;
     plugin.libExit();
+}
+
+TEST_P(PluginLoadTest, TwoStationsStartedTogetherKeepTheirOwnLanguageCompanyAndLine)
+{
+    host::PluginLoader plugin(QDir(binDir()).filePath(QStringLiteral("libtervo_producao.so")));
+    ASSERT_TRUE(plugin.ok());
+    // Both hosts leave their rows before either plug-in reads them.
+    HostSession primeira(GetParam(), url()), segunda(GetParam(), url());
+    host::HostOptions a, b;
+    a.language = 2, a.company = 7, a.line = QStringLiteral("2");
+    b.language = 3, b.company = 5, b.line = QStringLiteral("1");
+    host::prepararSessao(primeira.handle, a);
+    host::prepararSessao(segunda.handle, b);
+
+    plugin.dbSync(nullptr, &primeira.handle, nullptr);
+    EXPECT_EQ(naSessao(segunda, QStringLiteral("select count(*) from tervo.tervo_session")).toInt(), 3)
+        << "the other station's rows are not consumed";
+    plugin.exProducao(nullptr, 0);
+    QWidget *station = topLevel(QStringLiteral("F_ProducaoAutomatizada"));
+    ASSERT_NE(station, nullptr);
+    EXPECT_EQ(station->windowTitle().left(24), QStringLiteral("Producción Automática - "));
+    auto *linha = station->findChild<QComboBox *>(QStringLiteral("DBLookupComboBox1"));
+    ASSERT_NE(linha, nullptr);
+    EXPECT_EQ(linha->currentData().toDouble(), 2.0);
+    delete station;
+    plugin.libExit();
+    EXPECT_EQ(naSessao(primeira, QStringLiteral("select TERVO.PKG_TERVO.GET_EMPRESA e from dual")).toInt(), 7)
+        << "the adopted session keeps the host's company";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PluginLoadTest, TERVO_BACKENDS);
