@@ -22,6 +22,8 @@ public:
     void sincronizar() override;
     void parando() override;
     void fechar(const void *dono) override;
+    bool exigePecas() const override { return true; }
+    bool verificaQuantidadeProduzida() const override { return false; }
 
 private:
     /// Writes the handshake tag from the UI thread, as the status steps are.

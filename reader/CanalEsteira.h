@@ -41,6 +41,12 @@ public:
     /// Closes what `abrir` opened, if the run still owns it.
     virtual void fechar(const void *dono) = 0;
 
+    // What the vendor's boxes imply for their checks.
+    /// A box without pieces ("00") is an error: the controller always counts them.
+    virtual bool exigePecas() const { return false; }
+    /// The order item's produced quantity is checked after each box.
+    virtual bool verificaQuantidadeProduzida() const { return true; }
+
 protected:
     void status(const QString &texto);
     void rastro(const QString &texto);

@@ -30,6 +30,9 @@ public:
     CicloCaixa(JanelaProducao &janela, Consultas &consultas, std::function<bool()> parar);
 
     QString vEsteira;
+    // The line's channel's rules for its boxes.
+    bool exigePecas = false;
+    bool verificaQuantidadeProduzida = true;
     QVariant utiliza_rendimento;
     double idioma = 0;
     int vImprimiEtiquetaErro = 0;

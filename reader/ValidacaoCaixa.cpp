@@ -116,7 +116,7 @@ void CicloCaixa::ValidarCaixa()
     if (vERRO.isEmpty()) {
         FPecas = partes.pecas;
         pecas = numeroDaCaixa(FPecas);
-        if (!pecas || (vEsteira == QLatin1String("Asuan") && FPecas == QLatin1String("00")))
+        if (!pecas || (exigePecas && FPecas == QLatin1String("00")))
             erro(ErroEsteira::E0010);
     }
     if (!vERRO.isEmpty())

@@ -94,6 +94,52 @@ TEST_P(ReaderScaleStation, ABoxIsWeighedWithinTheLinesTimeAndRegistered)
     w.btnInicio->click();
 }
 
+TEST_P(ReaderScaleStation, AStopDuringTheWeighingAbandonsTheBox)
+{
+    // A long weighing, so the stop surely lands inside it.
+    exec(QStringLiteral("update tervo_pcp.linha_producao set timeout_pesagem = 60000 where id_linha_producao = 2"));
+    test::PtyPair leitor(porta("COM2"), porta("leitor-sim"));
+    test::PtyPair balanca(porta("COM3"), porta("balanca-sim"));
+    ASSERT_TRUE(leitor.ok() && balanca.ok()) << "socat";
+    TF_ProducaoAutomatizada w;
+    w.show();
+    ASSERT_TRUE(w.selecionarLinha(2));
+    {
+        test::ModalCloser semAvisos;
+        w.btnInicio->click();
+    }
+    ASSERT_EQ(w.btnInicio->text(), QStringLiteral("Parar"));
+    std::atomic<bool> parar{false};
+    std::thread escala([&] {
+        while (!parar) {
+            balanca.enviar("\x02" "S010050" "\x03");
+            QThread::msleep(50);
+        }
+    });
+    QElapsedTimer desde;
+    bool primeira = true;
+    // Weighing, with a reading in hand: a stop now must not register the box.
+    const bool pesando = test::pumpUntil([&] {
+        if (primeira || desde.elapsed() > 1500) {
+            leitor.enviar("0000030030000070001R1012%\r");
+            desde.start();
+            primeira = false;
+        }
+        return w.edtprogresso->text().contains(QStringLiteral("Lendo Peso"))
+               && !w.vRetornoComPortBalanca().value().isEmpty();
+    }, 20000);
+    if (pesando) {
+        w.btnInicio->click();
+        EXPECT_TRUE(test::pumpUntil([&] { return w.threadAtual() == nullptr; }, 10000));
+    }
+    parar = true;
+    escala.join();
+    ASSERT_TRUE(pesando) << w.edtprogresso->text().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.producao_automatica")).toInt(), 0)
+        << "abandoned, not rejected";
+}
+
 TEST_P(ReaderScaleStation, APortInUseIsNotAvailableAndDetectionWritesTheFoundPortBack)
 {
     test::PtyPair com3(porta("COM3"), porta("c3-sim"));
