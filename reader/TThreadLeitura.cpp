@@ -258,8 +258,7 @@ void TThreadLeitura::Sincronizar()
 
 void TThreadLeitura::ExecutaBotaoAtualizar()
 {
-    JanelaProducao *janela = &m_janela;
-    runOnUiThread([janela] { janela->btnatualizarClick(); }, false, m_janela.contexto());
+    m_janela.solicitarAtualizacao();
 }
 
 void TThreadLeitura::run()

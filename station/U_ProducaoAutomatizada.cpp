@@ -66,6 +66,7 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget *parent) : QDialog(pare
     m_processo.SQL() = ConsultasJanela::processo();
     m_parametrosPLC.SQL() = ConsultasJanela::parametrosPLC();
     MainTable.SQL() = ConsultasJanela::mainTable();
+    m_monitorNovos.SQL() = ConsultasJanela::mainTableNovos();
     Q_ListError.SQL() = ConsultasJanela::listError();
     for (const ConsultaLeitura &c : consultasDaLeitura()) {
         auto q = std::make_unique<db::Query>();
@@ -75,6 +76,8 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget *parent) : QDialog(pare
     montarTela();
     TimerThread.setInterval(1500000);
     connect(&TimerThread, &QTimer::timeout, this, [this] { runGuarded(this, [this] { TimerThreadTimer(); }); });
+    m_temporizadorMonitor.setSingleShot(true);
+    connect(&m_temporizadorMonitor, &QTimer::timeout, this, [this] { runGuarded(this, [this] { atualizarMonitor(); }); });
     connect(&ssServerAutomatizacao, &QTcpServer::newConnection, this, [this] { ssServerAutomatizacaoAccept(); });
     connect(&ssClientAutomatizacao, &QTcpSocket::readyRead, this, [this] { ssClientAutomatizacaoRead(); });
     connect(&m_comPortLeitorDispositivo, &QSerialPort::readyRead, this,
