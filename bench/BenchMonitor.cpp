@@ -97,6 +97,7 @@ double cronometrar(const std::function<void()> &f)
 void medir(const QString &nome, db::Database &d)
 {
     QTextStream out(stdout);
+    qint64 proximo = kTotal + 1;
     for (const double linha : {0.0, 1.0}) {
         MonitorModel modelo;
         QTableView grade;
@@ -108,7 +109,6 @@ void medir(const QString &nome, db::Database &d)
         dia.SQL() = ConsultasJanela::mainTable();
         novos.SQL() = ConsultasJanela::mainTableNovos();
         std::vector<double> inteiro, incremental;
-        qint64 proximo = kTotal + 1;
         for (int r = 0; r < kRodadas; ++r) {
             inteiro.push_back(cronometrar([&] {
                 dia.Close();
@@ -124,7 +124,7 @@ void medir(const QString &nome, db::Database &d)
                       {{QStringLiteral("ID"), proximo++}, {QStringLiteral("HOJE"), kHoje}});
             d.execute(QStringLiteral("update tervo_pcp.producao_automatica set mensagem_erro = 'ERROR_0009: x' "
                                      "where id_producao_automatica = :id"),
-                      {{QStringLiteral("ID"), kTotal - 2 * r}});
+                      {{QStringLiteral("ID"), kTotal - 2 * r - int(linha)}});
             incremental.push_back(cronometrar([&] {
                 novos.Close();
                 parametros(novos, linha);
