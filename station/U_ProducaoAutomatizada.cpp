@@ -77,6 +77,7 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget *parent) : QDialog(pare
     TimerThread.setInterval(1500000);
     connect(&TimerThread, &QTimer::timeout, this, [this] { runGuarded(this, [this] { TimerThreadTimer(); }); });
     m_temporizadorMonitor.setSingleShot(true);
+    m_temporizadorMonitor.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire early
     connect(&m_temporizadorMonitor, &QTimer::timeout, this, [this] { runGuarded(this, [this] { atualizarMonitor(); }); });
     connect(&ssServerAutomatizacao, &QTcpServer::newConnection, this, [this] { ssServerAutomatizacaoAccept(); });
     connect(&ssClientAutomatizacao, &QTcpSocket::readyRead, this, [this] { ssClientAutomatizacaoRead(); });
