@@ -120,12 +120,15 @@ void MonitorModel::setLinhas(const db::ResultSet &linhas)
     m_linhas.clear();
     m_linhas.reserve(size_t(linhas.rows.size()));
     m_versao = 0;
-    for (const auto &linha : linhas.rows) {
-        m_linhas.push_back(converter(linha));
+    // The statement gives the newest first.
+    for (auto linha = linhas.rows.crbegin(); linha != linhas.rows.crend(); ++linha) {
+        m_linhas.push_back(converter(*linha));
         if (m_colunaVersao >= 0)
-            m_versao = qMax(m_versao, linha[m_colunaVersao].toLongLong());
+            m_versao = qMax(m_versao, (*linha)[m_colunaVersao].toLongLong());
     }
-    std::sort(m_linhas.begin(), m_linhas.end(), [](const Linha &a, const Linha &b) { return a.id < b.id; });
+    const auto porId = [](const Linha &a, const Linha &b) { return a.id < b.id; };
+    if (!std::is_sorted(m_linhas.begin(), m_linhas.end(), porId))
+        std::sort(m_linhas.begin(), m_linhas.end(), porId);
     reindexar();
     endResetModel();
 }
