@@ -75,6 +75,8 @@ TEST_P(SchemaTest, AnOlderDatabaseGetsTheIndexesAndTheChangeCounter)
         database->executeScript(QStringLiteral(
             "DROP INDEX \"tervo_pcp.ix_item_tabela_pcp_sequencial_produto\";"
             "DROP TRIGGER \"tervo_pcp.tg_producao_automatica_versao\";"
+            "DROP TRIGGER \"tervo_pcp.tg_lote_entrada_monitor_alterado\";"
+            "DROP TRIGGER \"tervo_pcp.tg_lote_entrada_monitor_excluido\";"
             "DROP INDEX \"tervo_pcp.ix_producao_automatica_versao\";"
             "ALTER TABLE \"tervo_pcp.producao_automatica\" DROP COLUMN versao"));
     } else {
