@@ -7,12 +7,25 @@
 #include "SqliteRoutines.h"
 
 #include <QDateTime>
+#include <QLoggingCategory>
 
 #include <sqlite3.h>
 
 namespace tervo::db {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSqlite, "tervo.db.sqlite")
+
+QString pragmaText(sqlite3 *db, const char *pragma)
+{
+    sqlite3_stmt *st = nullptr;
+    QString valor;
+    if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        valor = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return valor;
+}
 
 constexpr const char *kDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
 
@@ -113,6 +126,33 @@ SqliteBackend::SqliteBackend(sqlite3 *db, bool owned, QString user)
         throw;
     }
     registerSqliteRoutines(m_db, m_state.get());
+    qCInfo(lcSqlite).noquote() << QStringLiteral("SQLite %1: diário %2")
+                                      .arg(m_owned ? QStringLiteral("aberto pela estação") : QStringLiteral("adotado"),
+                                           modoDiario(m_db));
+}
+
+void SqliteBackend::usarDiarioDuravel(sqlite3 *db)
+{
+    // journal_mode answers with the mode it got: a file that cannot take WAL
+    // (in memory, or another program holding it in rollback mode) says so.
+    const QString modo = pragmaText(db, "PRAGMA journal_mode=WAL");
+    char *err = nullptr;
+    if (sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
+        sqlite3_free(err);
+        throw DatabaseError(msg);
+    }
+    if (modo.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        qCWarning(lcSqlite).noquote() << QStringLiteral("SQLite: o arquivo ficou no diário %1, não em WAL").arg(modo);
+}
+
+QString SqliteBackend::modoDiario(sqlite3 *db)
+{
+    static const char *const niveis[] = {"OFF", "NORMAL", "FULL", "EXTRA"};
+    const int nivel = pragmaText(db, "PRAGMA synchronous").toInt();
+    return QStringLiteral("%1, synchronous=%2")
+        .arg(pragmaText(db, "PRAGMA journal_mode"),
+             QLatin1String(nivel >= 0 && nivel < 4 ? niveis[nivel] : "?"));
 }
 
 SqliteBackend::~SqliteBackend()
@@ -132,6 +172,13 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const QString &path, const QS
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close_v2(db);
         throw DatabaseError(QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(path, msg));
+    }
+    try {
+        sqlite3_busy_timeout(db, 10000);  // switching to WAL waits for other connections' locks
+        usarDiarioDuravel(db);
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
     }
     return std::make_unique<SqliteBackend>(db, true, user);
 }

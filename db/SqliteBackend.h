@@ -21,7 +21,14 @@ public:
     SqliteBackend &operator=(const SqliteBackend &) = delete;
 
     /// Opens a database file; `create` makes a missing file, else it is an error.
+    /// The file is put in WAL mode with synchronous=FULL (see `usarDiarioDuravel`).
     static std::unique_ptr<SqliteBackend> open(const QString &path, const QString &user, bool create = false);
+    /// WAL journal with synchronous=FULL: one fsync per commit, and a commit
+    /// survives a power cut. Only for a file the caller owns; an adopted
+    /// handle keeps the mode its owner chose. Throws DatabaseError.
+    static void usarDiarioDuravel(sqlite3 *db);
+    /// The connection's journal mode and synchronous level, e.g. "wal, synchronous=FULL".
+    static QString modoDiario(sqlite3 *db);
 
     BackendKind kind() const override { return BackendKind::Sqlite; }
     ResultSet execute(const PreparedStatement &stmt, const QVector<QVariant> &values) override;

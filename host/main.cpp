@@ -125,6 +125,8 @@ void openNative(NativeSession &s, const db::ConnectionUrl &url, const QString &u
                             nullptr) != SQLITE_OK)
             throw db::Error(QStringLiteral("não foi possível abrir %1: %2")
                                 .arg(url.target, QString::fromUtf8(sqlite3_errmsg(s.sqlite))));
+        // The host owns this file: durable commits. The plug-in adopts the handle as it is.
+        db::SqliteBackend::usarDiarioDuravel(s.sqlite);
         s.user = user.toUtf8();
         s.handle.backend = TERVO_DB_SQLITE;
         s.handle.connection = s.sqlite;

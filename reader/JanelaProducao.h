@@ -77,6 +77,8 @@ public:
     virtual void ControlarProcesso(short modo) = 0;
     virtual void Monitoragem(const QString &mensagem) = 0;
     virtual void btnatualizarClick() = 0;
+    /// Asks for a monitor refresh without waiting for it (any thread).
+    virtual void solicitarAtualizacao() = 0;
     /// Prints an error label for a recorded box (runs on the calling thread and blocks).
     virtual bool ImpressaoErro(int qtd, double idioma, const QString &numeroCaixa) = 0;
 };

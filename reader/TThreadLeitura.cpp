@@ -86,8 +86,7 @@ void TThreadLeitura::Sincronizar() { m_canal->sincronizar(); }
 
 void TThreadLeitura::ExecutaBotaoAtualizar()
 {
-    JanelaProducao *janela = &m_janela;
-    runOnUiThread([janela] { janela->btnatualizarClick(); }, false, m_janela.contexto());
+    m_janela.solicitarAtualizacao();
 }
 
 void TThreadLeitura::run()

@@ -144,6 +144,7 @@ InstallResult installSchema(Database &database)
                 database.executeScript(QStringLiteral("INSERT OR IGNORE INTO \"tervo.sequencia\" (nome, valor) VALUES ('%1.%2', 0)")
                                            .arg(s.schema, s.name));
             database.executeScript(resourceText(QStringLiteral(":/tervo/schema/sqlite_routines.sql")));
+            database.executeScript(resourceText(QStringLiteral(":/tervo/schema/sqlite_triggers.sql")));
         } else {
             for (const SequenceDef &s : def.sequences)
                 database.executeScript(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS %1.%2").arg(s.schema, s.name));

@@ -124,3 +124,29 @@ BEGIN
 END $$;
 CREATE OR REPLACE TRIGGER tg_lote_entrada_nao_impressao AFTER DELETE ON tervo_pcp.lote_entrada
     FOR EACH ROW EXECUTE FUNCTION tervo_pcp.pkg_lote_entrada__registrar_nao_impressao();
+
+-- A changed production record, or a change to its lot entry's shown columns,
+-- takes the next value of its change counter, so that the monitor re-reads it.
+CREATE OR REPLACE FUNCTION tervo_pcp.tg_producao_automatica_versao() RETURNS trigger
+    LANGUAGE plpgsql AS $$
+BEGIN
+    NEW.versao := nextval('tervo_pcp.sq_versao_producao_automatica');
+    RETURN NEW;
+END $$;
+CREATE OR REPLACE TRIGGER tg_producao_automatica_versao
+    BEFORE UPDATE ON tervo_pcp.producao_automatica
+    FOR EACH ROW EXECUTE FUNCTION tervo_pcp.tg_producao_automatica_versao();
+
+CREATE OR REPLACE FUNCTION tervo_pcp.tg_lote_entrada_monitor() RETURNS trigger
+    LANGUAGE plpgsql AS $$
+BEGIN
+    UPDATE tervo_pcp.producao_automatica SET versao = versao WHERE id_lote_entrada = OLD.id_lote_entrada;
+    RETURN NULL;
+END $$;
+CREATE OR REPLACE TRIGGER tg_lote_entrada_monitor_alterado
+    AFTER UPDATE OF id_tabela_pcp, numero_caixa, peso, tara_total, quantidade, data_etiqueta
+    ON tervo_pcp.lote_entrada
+    FOR EACH ROW EXECUTE FUNCTION tervo_pcp.tg_lote_entrada_monitor();
+CREATE OR REPLACE TRIGGER tg_lote_entrada_monitor_excluido
+    AFTER DELETE ON tervo_pcp.lote_entrada
+    FOR EACH ROW EXECUTE FUNCTION tervo_pcp.tg_lote_entrada_monitor();

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Throwaway PostgreSQL cluster on loopback for the tests and the demo.
+# Throwaway PostgreSQL cluster on loopback for the tests, the demo and the
+# benchmarks; durable (fsync on), so that its figures are those of a real server.
+# TERVO_PG_FSYNC=off trades that for speed where durability is not measured.
 #   pg-cluster.sh start DIR PORT   -> prints the connection URL
 #   pg-cluster.sh stop DIR
 set -euo pipefail
@@ -10,6 +12,8 @@ as_pg() { if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
 case "$cmd" in
   start)
     port=${3:-55432}
+    fsync=${TERVO_PG_FSYNC:-on}
+    case "$fsync" in on|off) ;; *) echo "TERVO_PG_FSYNC: on or off" >&2; exit 2 ;; esac
     if [ ! -f "$dir/PG_VERSION" ]; then
       mkdir -p "$dir"
       [ "$(id -u)" = 0 ] && chown postgres:postgres "$dir"
@@ -20,7 +24,7 @@ case "$cmd" in
       [ "$(id -u)" = 0 ] && chown postgres:postgres "$dir/pg_hba.conf"
     fi
     as_pg "$bindir/pg_ctl" -w -D "$dir" -l "$dir/server.log" \
-      -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null
+      -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=$fsync" start >/dev/null
     as_pg "$bindir/psql" -h 127.0.0.1 -p "$port" -U postgres -qAt -c "select 1" postgres >/dev/null
     echo "postgresql://postgres@127.0.0.1:$port/postgres"
     ;;

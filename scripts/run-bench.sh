@@ -9,6 +9,8 @@ chmod 755 "$pgdir"
 cleanup() { "$root/scripts/pg-cluster.sh" stop "$pgdir/data" || true; rm -rf "$pgdir"; }
 trap cleanup EXIT
 export TERVO_BENCH_PG_URL
-TERVO_BENCH_PG_URL=$("$root/scripts/pg-cluster.sh" start "$pgdir/data" $(( 20000 + RANDOM % 20000 )))
-"$root/build/bench/bench_monitor"
-"$root/build/bench/bench_ciclo"
+# Durable, as a plant's server runs.
+TERVO_BENCH_PG_URL=$(TERVO_PG_FSYNC=on "$root/scripts/pg-cluster.sh" start "$pgdir/data" $(( 20000 + RANDOM % 20000 )))
+build=${TERVO_BUILD_DIR:-$root/build}
+"$build/bench/bench_monitor"
+"$build/bench/bench_ciclo"

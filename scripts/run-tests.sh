@@ -18,7 +18,9 @@ port=$(( 20000 + RANDOM % 20000 ))
 cleanup() { "$root/scripts/pg-cluster.sh" stop "$pgdir/data" || true; rm -rf "$pgdir"; }
 trap cleanup EXIT
 export TERVO_TEST_PG_URL
-TERVO_TEST_PG_URL=$("$root/scripts/pg-cluster.sh" start "$pgdir/data" "$port")
+# The tests check behaviour, not durability: without fsync the suite takes
+# about 35 s instead of 54 s on the 2-core machine.
+TERVO_TEST_PG_URL=$(TERVO_PG_FSYNC=off "$root/scripts/pg-cluster.sh" start "$pgdir/data" "$port")
 echo "PostgreSQL de teste: $TERVO_TEST_PG_URL"
 
 export QT_QPA_PLATFORM=offscreen

@@ -104,33 +104,61 @@ QStringList parametrosPLC()
               " where codigo_empresa = :codigo_empresa and estacao = :estacao"});
 }
 
-QStringList mainTable()
+namespace {
+// The monitor's statement, whole-day or incremental. Written in portable SQL:
+// ANSI joins for the outer joins, and a range on data_criacao instead of
+// trunc() so that its index serves the refresh. Dates come back as
+// "yyyymmddhh24miss" text, which the monitor reads with a fixed-format parser
+// (a date-time value per row costs a text parse and a time-zone look-up).
+// The cross joins keep the production record as SQLite's outer loop, read by
+// the day or by the id and change counter (PostgreSQL plans them as inner joins).
+// "id_producao_automatica is not null" is left out: true of a key, and SQLite
+// would read it as a range over the whole key.
+// The unary plus keeps SQLite off the pre-label index for the rows without one:
+// they share one key (null) across every day.
+QStringList monitor(const char *periodo, const char *filtro)
 {
-    // Written in portable SQL: ANSI joins for the outer joins, and a range on
-    // data_criacao instead of trunc() so that its index serves the refresh.
+    const char *dataCriacao =
+        "replace(replace(replace(cast(pa.data_criacao as varchar(19)), '-', ''), ' ', ''), ':', '') data_criacao,";
     return L({"select pa.id_producao_automatica, cast(pa.id_pre_etiqueta as varchar(20)) id_pre_etiqueta,",
-              "       pa.id_linha_producao, pa.data_criacao, pa.mensagem_erro mensagem, le.data_etiqueta,",
+              "       pa.id_linha_producao,", dataCriacao, " pa.mensagem_erro mensagem,",
+              "       replace(replace(replace(cast(le.data_etiqueta as varchar(19)), '-', ''), ' ', ''), ':', '')"
+              " data_etiqueta,",
               "       nvl(le.id_tabela_pcp, pa.id_tabela_pcp) op, le.numero_caixa,",
               "       le.peso + case when nvl(pr.tara_producao, 0) <> 0 then pr.tara_producao else le.tara_total end peso,",
               "       case when nvl(pr.tara_producao, 0) <> 0 then pr.tara_producao else le.tara_total end tara,",
               "       nvl(le.peso, pe.peso_liquido) peso_liquido, pr.codigo_produto, pr.descricao descproduto,",
-              "       le.quantidade qtd_pecas",
+              "       le.quantidade qtd_pecas, pa.versao",
               "  from tervo_pcp.producao_automatica pa",
-              "  join tervo_pcp.pre_etiqueta pe on pe.id_pre_etiqueta = pa.id_pre_etiqueta",
-              "  join tervo_ven.produto pr on pr.sequencial_produto = pe.sequencial_produto",
+              " cross join tervo_pcp.pre_etiqueta pe",
+              " cross join tervo_ven.produto pr",
               "  left join tervo_pcp.lote_entrada le on le.id_lote_entrada = pa.id_lote_entrada",
-              " where pa.id_producao_automatica is not null",
-              "   and pa.data_criacao >= :data_criacao and pa.data_criacao < :data_seguinte",
+              " where pe.id_pre_etiqueta = pa.id_pre_etiqueta and pr.sequencial_produto = pe.sequencial_produto",
+              periodo,
               "   and (:id_linha_producao = 0 or pa.id_linha_producao = :id_linha_producao)",
-              "   and pa.origem_automatica = 1",
+              "   and pa.origem_automatica = 1", filtro,
               "union",
-              "select pa.id_producao_automatica, null, pa.id_linha_producao, pa.data_criacao, pa.mensagem_erro, null,",
-              "       pa.id_tabela_pcp, null, null, null, null, null, null, null",
+              "select pa.id_producao_automatica, null, pa.id_linha_producao,", dataCriacao, " pa.mensagem_erro, null,",
+              "       pa.id_tabela_pcp, null, null, null, null, null, null, null, pa.versao",
               "  from tervo_pcp.producao_automatica pa",
-              " where pa.id_pre_etiqueta is null",
-              "   and pa.data_criacao >= :data_criacao and pa.data_criacao < :data_seguinte",
-              "   and (:id_linha_producao = 0 or pa.id_linha_producao = :id_linha_producao)",
+              " where +pa.id_pre_etiqueta is null", periodo,
+              "   and (:id_linha_producao = 0 or pa.id_linha_producao = :id_linha_producao)", filtro,
               " order by 1 desc"});
+}
+} // namespace
+
+QStringList mainTable()
+{
+    return monitor("   and pa.data_criacao >= :data_criacao and pa.data_criacao < :data_seguinte", "");
+}
+
+QStringList mainTableNovos()
+{
+    // The day's range is read through coalesce() so that the planners find the
+    // few new or changed records by their id and counter, not the whole day.
+    return monitor("   and coalesce(pa.data_criacao, :data_seguinte) >= :data_criacao"
+                   " and coalesce(pa.data_criacao, :data_seguinte) < :data_seguinte",
+                   "   and (pa.id_producao_automatica > :ultimo_id or pa.versao > :versao)");
 }
 
 QStringList listError()

@@ -7,6 +7,7 @@
 #include "TEtiqueta.h"
 #include "U_GeraEtiquetaProducao.h"
 #include "U_Preview.h"
+#include "UiThread.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -28,19 +29,75 @@ QColor TF_ProducaoAutomatizada::corDaMensagem(const QVariant &mensagem) const
     return {};
 }
 
+namespace {
+constexpr int kIntervaloMonitorMs = 500;  // at most two refreshes a second, however fast boxes come
+}
+
 void TF_ProducaoAutomatizada::btnatualizarClick()
 {
     if (!m_monitor->cor)
         m_monitor->cor = [this](const QVariant &m) { return corDaMensagem(m); };
+    ++m_atualizacoesMonitor;
+    m_ultimaAtualizacao.start();
+    m_monitorCarregado = false;  // a failed reload leaves an empty grid, read whole next time
     MainTable.Close();
     m_monitor->limpar();
-    const QDateTime dia(cxDateEdit1->date(), QTime(0, 0));
-    MainTable.ParamByName(QStringLiteral("data_criacao")) = dia;
-    MainTable.ParamByName(QStringLiteral("data_seguinte")) = dia.addDays(1);
-    MainTable.ParamByName(QStringLiteral("id_linha_producao")) =
-        m_empresa.Active() ? m_empresa.FieldByName(QStringLiteral("id_linha_producao")).AsFloat() : 0.0;
+    const QDate dia = cxDateEdit1->date();
+    const double linha = linhaDoMonitor();
+    const QDateTime inicio(dia, QTime(0, 0));
+    MainTable.ParamByName(QStringLiteral("data_criacao")) = inicio;
+    MainTable.ParamByName(QStringLiteral("data_seguinte")) = inicio.addDays(1);
+    MainTable.ParamByName(QStringLiteral("id_linha_producao")) = linha;
     MainTable.Open();
     m_monitor->setLinhas(MainTable.Rows());
+    m_diaMonitor = dia;
+    m_linhaMonitor = linha;
+    m_monitorCarregado = true;
+}
+
+double TF_ProducaoAutomatizada::linhaDoMonitor() const
+{
+    return m_empresa.Active() ? m_empresa.FieldByName(QStringLiteral("id_linha_producao")).AsFloat() : 0.0;
+}
+
+void TF_ProducaoAutomatizada::solicitarAtualizacao()
+{
+    // Any thread: only the first request of a burst reaches the UI thread.
+    if (m_atualizacaoPedida.exchange(true))
+        return;
+    runOnUiThread([this] { agendarAtualizacao(); }, false, this);
+}
+
+void TF_ProducaoAutomatizada::agendarAtualizacao()
+{
+    if (m_temporizadorMonitor.isActive())
+        return;
+    const qint64 passado = m_ultimaAtualizacao.isValid() ? m_ultimaAtualizacao.elapsed() : kIntervaloMonitorMs;
+    m_temporizadorMonitor.start(int(qMax<qint64>(0, kIntervaloMonitorMs - passado)));
+}
+
+void TF_ProducaoAutomatizada::atualizarMonitor()
+{
+    // Requests that arrive while this one runs ask for the next.
+    m_atualizacaoPedida = false;
+    if (!m_monitorCarregado || m_diaMonitor != cxDateEdit1->date() || m_linhaMonitor != linhaDoMonitor()) {
+        btnatualizarClick();  // another day or line: the whole day
+        return;
+    }
+    ++m_atualizacoesMonitor;
+    m_ultimaAtualizacao.start();
+    m_monitorCarregado = false;  // until this one succeeds
+    const QDateTime inicio(m_diaMonitor, QTime(0, 0));
+    m_monitorNovos.Close();
+    m_monitorNovos.ParamByName(QStringLiteral("data_criacao")) = inicio;
+    m_monitorNovos.ParamByName(QStringLiteral("data_seguinte")) = inicio.addDays(1);
+    m_monitorNovos.ParamByName(QStringLiteral("id_linha_producao")) = m_linhaMonitor;
+    m_monitorNovos.ParamByName(QStringLiteral("ultimo_id")) = double(m_monitor->ultimoId());
+    m_monitorNovos.ParamByName(QStringLiteral("versao")) = double(m_monitor->ultimaVersao());
+    m_monitorNovos.Open();
+    m_monitor->mesclar(m_monitorNovos.Rows());
+    m_monitorNovos.Close();
+    m_monitorCarregado = true;
 }
 
 void TF_ProducaoAutomatizada::renderizarTabelaErros(QPagedPaintDevice &device)

@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace tervo {
 
 namespace {
@@ -48,26 +50,140 @@ void MonitorModel::retranslate()
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
+bool lerDataCompacta(QStringView texto, QDate &dia, QTime &hora)
+{
+    if (texto.size() != 14)
+        return false;
+    int n[14];
+    for (int i = 0; i < 14; ++i) {
+        const char16_t c = texto[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        n[i] = c - u'0';
+    }
+    const auto campo = [&](int de, int tamanho) {
+        int v = 0;
+        for (int i = de; i < de + tamanho; ++i)
+            v = v * 10 + n[i];
+        return v;
+    };
+    dia = QDate(campo(0, 4), campo(4, 2), campo(6, 2));
+    hora = QTime(campo(8, 2), campo(10, 2), campo(12, 2));
+    return dia.isValid() && hora.isValid();
+}
+
+void MonitorModel::mapearColunas(const QStringList &colunas)
+{
+    const auto indice = [&](const char *campo) {
+        for (int i = 0; i < colunas.size(); ++i)
+            if (colunas[i].compare(QLatin1String(campo), Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    m_colunas.clear();
+    for (const ColunaMonitor &c : kColunas)
+        m_colunas << indice(c.campo);
+    m_colunaId = indice("id_producao_automatica");
+    m_colunaVersao = indice("versao");
+}
+
+MonitorModel::Linha MonitorModel::converter(const QVector<QVariant> &linha) const
+{
+    Linha l;
+    l.id = m_colunaId >= 0 ? linha[m_colunaId].toLongLong() : 0;
+    l.valores.reserve(m_colunas.size());
+    for (int coluna : m_colunas)
+        l.valores << (coluna >= 0 ? linha[coluna] : QVariant());
+    const QVariant &criacao = l.valores[0];
+    if (criacao.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = criacao.toDateTime();
+        l.dia = dt.date();
+        l.hora = dt.time();
+    } else if (!db::isNullValue(criacao)) {
+        lerDataCompacta(criacao.toString(), l.dia, l.hora);
+    }
+    return l;
+}
+
+void MonitorModel::reindexar()
+{
+    m_indice.clear();
+    m_indice.reserve(qsizetype(m_linhas.size()));
+    for (size_t i = 0; i < m_linhas.size(); ++i)
+        m_indice.insert(m_linhas[i].id, i);
+}
+
 void MonitorModel::setLinhas(const db::ResultSet &linhas)
 {
     beginResetModel();
-    m_linhas = linhas;
-    m_colunas.clear();
-    for (const ColunaMonitor &c : kColunas) {
-        int indice = -1;
-        for (int i = 0; i < m_linhas.columns.size(); ++i)
-            if (m_linhas.columns[i].compare(QLatin1String(c.campo), Qt::CaseInsensitive) == 0)
-                indice = i;
-        m_colunas << indice;
+    mapearColunas(linhas.columns);
+    m_linhas.clear();
+    m_linhas.reserve(size_t(linhas.rows.size()));
+    m_versao = 0;
+    // The statement gives the newest first.
+    for (auto linha = linhas.rows.crbegin(); linha != linhas.rows.crend(); ++linha) {
+        m_linhas.push_back(converter(*linha));
+        if (m_colunaVersao >= 0)
+            m_versao = qMax(m_versao, (*linha)[m_colunaVersao].toLongLong());
     }
+    const auto porId = [](const Linha &a, const Linha &b) { return a.id < b.id; };
+    if (!std::is_sorted(m_linhas.begin(), m_linhas.end(), porId))
+        std::sort(m_linhas.begin(), m_linhas.end(), porId);
+    reindexar();
     endResetModel();
+}
+
+void MonitorModel::mesclar(const db::ResultSet &linhas)
+{
+    if (m_colunas.isEmpty())
+        mapearColunas(linhas.columns);
+    std::vector<Linha> novas;
+    for (const auto &linha : linhas.rows) {
+        Linha l = converter(linha);
+        if (m_colunaVersao >= 0)
+            m_versao = qMax(m_versao, linha[m_colunaVersao].toLongLong());
+        const auto existente = m_indice.constFind(l.id);
+        if (existente != m_indice.constEnd()) {
+            const size_t i = *existente;
+            m_linhas[i] = std::move(l);
+            const int r = linhaDaVista(i);
+            emit dataChanged(index(r, 0), index(r, columnCount() - 1));
+        } else {
+            novas.push_back(std::move(l));
+        }
+    }
+    if (novas.empty())
+        return;
+    std::sort(novas.begin(), novas.end(), [](const Linha &a, const Linha &b) { return a.id < b.id; });
+    const qint64 ultimo = ultimoId();
+    const auto atrasadas = std::partition_point(novas.begin(), novas.end(), [&](const Linha &l) { return l.id <= ultimo; });
+    // A record that committed after a newer one was shown goes to its place.
+    for (auto it = novas.begin(); it != atrasadas; ++it) {
+        const auto pos = std::lower_bound(m_linhas.begin(), m_linhas.end(), it->id,
+                                          [](const Linha &a, qint64 id) { return a.id < id; });
+        const int r = linhaDaVista(size_t(pos - m_linhas.begin())) + 1;
+        beginInsertRows({}, r, r);
+        m_linhas.insert(pos, std::move(*it));
+        endInsertRows();
+    }
+    if (atrasadas != novas.begin())
+        reindexar();
+    const int quantas = int(novas.end() - atrasadas);
+    if (quantas > 0) {
+        beginInsertRows({}, 0, quantas - 1);
+        for (auto it = atrasadas; it != novas.end(); ++it) {
+            m_indice.insert(it->id, m_linhas.size());
+            m_linhas.push_back(std::move(*it));
+        }
+        endInsertRows();
+    }
 }
 
 void MonitorModel::limpar() { setLinhas({}); }
 
 int MonitorModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_linhas.rows.size());
+    return parent.isValid() ? 0 : int(m_linhas.size());
 }
 
 int MonitorModel::columnCount(const QModelIndex &parent) const
@@ -77,14 +193,12 @@ int MonitorModel::columnCount(const QModelIndex &parent) const
 
 QVariant MonitorModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_linhas.rows.size())
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const auto &linha = m_linhas.rows[index.row()];
-    const int coluna = m_colunas.value(index.column(), -1);
-    const QVariant valor = coluna >= 0 ? linha[coluna] : QVariant();
+    const Linha &linha = m_linhas[m_linhas.size() - 1 - size_t(index.row())];
+    const QVariant &valor = linha.valores[index.column()];
     if (role == Qt::BackgroundRole && cor) {
-        const int mensagem = m_colunas.value(int(std::size(kColunas)) - 1, -1);
-        const QColor c = cor(mensagem >= 0 ? linha[mensagem] : QVariant());
+        const QColor c = cor(linha.valores.last());
         return c.isValid() ? QVariant(c) : QVariant();
     }
     if (role == Qt::TextAlignmentRole && kColunas[index.column()].tituloDireita)
@@ -93,10 +207,12 @@ QVariant MonitorModel::data(const QModelIndex &index, int role) const
         return {};
     if (db::isNullValue(valor))
         return QString();
-    if (kColunas[index.column()].peso)  // ",0.000": thousands separator and three decimals
-        return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(valor.toDouble(), 'f', 3);
-    if (valor.typeId() == QMetaType::QDateTime)
-        return valor.toDateTime().toString(db::formatSettings().shortDateFormat + QStringLiteral(" HH:mm:ss"));
+    if (kColunas[index.column()].peso) {  // ",0.000": thousands separator and three decimals
+        static const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+        return brasil.toString(valor.toDouble(), 'f', 3);
+    }
+    if (index.column() == 0 && linha.dia.isValid())
+        return linha.dia.toString(db::formatSettings().shortDateFormat) + u' ' + linha.hora.toString(u"HH:mm:ss");
     return db::variantToText(valor);
 }
 
@@ -148,8 +264,11 @@ void configurarGradeMonitor(QTableView &grade)
     grade.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grade.setWordWrap(true);
     grade.verticalHeader()->hide();
-    grade.verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Fixed heights of two lines: measuring every row's text grows with the day.
+    // The message still wraps within them.
+    grade.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grade.setFont(QFont(QStringLiteral("Tahoma"), 8));
+    grade.verticalHeader()->setDefaultSectionSize(2 * grade.fontMetrics().lineSpacing() + 6);
     QPalette p = grade.palette();
     p.setColor(QPalette::Base, Qt::white);
     p.setColor(QPalette::Text, Qt::black);

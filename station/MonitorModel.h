@@ -4,6 +4,11 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QDate>
+#include <QHash>
+#include <QTime>
+
+#include <vector>
 
 class QTableView;
 
@@ -15,8 +20,16 @@ class MonitorModel : public QAbstractTableModel {
 public:
     explicit MonitorModel(QObject *parent = nullptr);
 
+    /// Replaces every row (a whole day read anew).
     void setLinhas(const db::ResultSet &linhas);
+    /// Adds the rows it does not show yet and replaces those it shows (same
+    /// id), without resetting the view.
+    void mesclar(const db::ResultSet &linhas);
     void limpar();
+    /// The newest record shown, 0 for none.
+    qint64 ultimoId() const { return m_linhas.empty() ? 0 : m_linhas.back().id; }
+    /// The highest change counter among the rows shown, 0 for none.
+    qint64 ultimaVersao() const { return m_versao; }
     /// Colours of the two legend squares, read when a row is painted.
     std::function<QColor(const QVariant &mensagem)> cor;
     void retranslate();
@@ -27,10 +40,27 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    db::ResultSet m_linhas;
+    struct Linha {
+        qint64 id = 0;
+        QVector<QVariant> valores;  // one per grid column
+        QDate dia;                  // of data_criacao
+        QTime hora;
+    };
+    Linha converter(const QVector<QVariant> &linha) const;
+    void mapearColunas(const QStringList &colunas);
+    void reindexar();
+    int linhaDaVista(size_t indice) const { return int(m_linhas.size() - 1 - indice); }
+
+    std::vector<Linha> m_linhas;  // oldest first: new records are appended, shown on top
+    QHash<qint64, size_t> m_indice;  // record id -> position in m_linhas
     QVector<int> m_colunas;  // result column of each grid column
+    int m_colunaId = -1, m_colunaVersao = -1;
+    qint64 m_versao = 0;
     QStringList m_titulos;
 };
+
+/// Reads a "yyyymmddhhmiss" text; false when it is not one.
+bool lerDataCompacta(QStringView texto, QDate &dia, QTime &hora);
 
 /// The legend's code of a monitor message: the four digits after "ERROR_",
 /// 0 when there are none. Only texts that contain "ERROR" have one.

@@ -66,6 +66,7 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget *parent) : QDialog(pare
     m_processo.SQL() = ConsultasJanela::processo();
     m_parametrosPLC.SQL() = ConsultasJanela::parametrosPLC();
     MainTable.SQL() = ConsultasJanela::mainTable();
+    m_monitorNovos.SQL() = ConsultasJanela::mainTableNovos();
     Q_ListError.SQL() = ConsultasJanela::listError();
     for (const ConsultaLeitura &c : consultasDaLeitura()) {
         auto q = std::make_unique<db::Query>();
@@ -75,6 +76,9 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget *parent) : QDialog(pare
     montarTela();
     TimerThread.setInterval(1500000);
     connect(&TimerThread, &QTimer::timeout, this, [this] { runGuarded(this, [this] { TimerThreadTimer(); }); });
+    m_temporizadorMonitor.setSingleShot(true);
+    m_temporizadorMonitor.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire early
+    connect(&m_temporizadorMonitor, &QTimer::timeout, this, [this] { runGuarded(this, [this] { atualizarMonitor(); }); });
     connect(&m_comPortLeitorDispositivo, &QSerialPort::readyRead, this,
             [this] { lerPorta(m_comPortLeitorDispositivo, m_pacotesLeitor, m_comPortLeitor); });
     connect(&m_comPortBalancaDispositivo, &QSerialPort::readyRead, this,

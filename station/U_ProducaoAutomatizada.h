@@ -7,7 +7,9 @@
 #include "Query.h"
 #include "TThreadLeitura.h"
 
+#include <QDate>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QPointer>
@@ -78,7 +80,15 @@ public:
     void ControlarProcesso(short modo) override;
     void TimerThreadTimer();
     void ExecutarDepoisThread(TThreadLeitura *thread);
+    /// Reloads the monitor's whole day (the refresh button).
     void btnatualizarClick() override;
+    /// Asks for a monitor refresh from any thread; a burst of requests runs at
+    /// most two refreshes a second, each reading only what is new or changed.
+    void solicitarAtualizacao() override;
+    /// Monitor refreshes run so far, whole or incremental.
+    int atualizacoesMonitor() const { return m_atualizacoesMonitor; }
+    /// Whether a requested refresh has yet to run.
+    bool atualizacaoPendente() const { return m_atualizacaoPedida || m_temporizadorMonitor.isActive(); }
     void btnTabelaErrosClick();
     void Monitoragem(const QString &mensagem) override;
     bool ImpressaoErro(int qtd, double idioma, const QString &numeroCaixa) override;
@@ -124,6 +134,7 @@ public:
     void avisar(const QString &mensagem) override;
 
     db::Query MainTable;
+    db::Query m_monitorNovos;  ///< the monitor's incremental refresh
     db::Query Q_ListError;
     QTcpServer ssServerAutomatizacao;
     QTcpSocket ssClientAutomatizacao;
@@ -141,6 +152,9 @@ private:
     bool linhaSelecionadaCompleta() const;
     void selecaoAutomatica();
     static int intervaloReciclagem();
+    void agendarAtualizacao();
+    void atualizarMonitor();
+    double linhaDoMonitor() const;
 
     db::Query m_empresa, m_aplipack, m_parametros, m_parametrosProducao, m_processo, m_parametrosPLC;
     std::map<QString, std::unique_ptr<db::Query>> m_modelos;
@@ -149,6 +163,13 @@ private:
     QPointer<TThreadLeitura> m_thread;
     QList<QPointer<TThreadLeitura>> m_threads;  ///< every run this window started
     MonitorModel *m_monitor = nullptr;
+    std::atomic<bool> m_atualizacaoPedida{false};  ///< a refresh is asked for and not yet begun
+    QTimer m_temporizadorMonitor;
+    QElapsedTimer m_ultimaAtualizacao;  ///< since the last refresh began
+    int m_atualizacoesMonitor = 0;
+    bool m_monitorCarregado = false;  ///< the grid holds m_diaMonitor and m_linhaMonitor whole
+    QDate m_diaMonitor;
+    double m_linhaMonitor = 0;
     const void *m_donoDispositivos = nullptr;
     QSerialPort m_comPortLeitorDispositivo;
     QSerialPort m_comPortBalancaDispositivo;

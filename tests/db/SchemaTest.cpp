@@ -59,4 +59,41 @@ TEST_P(SchemaTest, DemoDataLoadsOnlyIntoAnEmptyDatabase)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.pre_etiqueta")).toInt(), 500);
 }
 
+TEST_P(SchemaTest, AnOlderDatabaseGetsTheIndexesAndTheChangeCounter)
+{
+    const bool sqlite = GetParam() == test::Backend::Sqlite;
+    const auto indice = [&] {
+        return scalar(sqlite ? QStringLiteral("select count(*) from sqlite_master where type = 'index' "
+                                              "and name = 'tervo_pcp.ix_item_tabela_pcp_sequencial_produto'")
+                             : QStringLiteral("select count(*) from pg_indexes where schemaname = 'tervo_pcp' "
+                                              "and indexname = 'ix_item_tabela_pcp_sequencial_produto'"))
+            .toInt();
+    };
+    ASSERT_EQ(indice(), 1);
+    // A database from before the monitor's change counter and the look-up indexes.
+    if (sqlite) {
+        database->executeScript(QStringLiteral(
+            "DROP INDEX \"tervo_pcp.ix_item_tabela_pcp_sequencial_produto\";"
+            "DROP TRIGGER \"tervo_pcp.tg_producao_automatica_versao\";"
+            "DROP TRIGGER \"tervo_pcp.tg_lote_entrada_monitor_alterado\";"
+            "DROP TRIGGER \"tervo_pcp.tg_lote_entrada_monitor_excluido\";"
+            "DROP INDEX \"tervo_pcp.ix_producao_automatica_versao\";"
+            "ALTER TABLE \"tervo_pcp.producao_automatica\" DROP COLUMN versao"));
+    } else {
+        database->executeScript(QStringLiteral(
+            "DROP INDEX tervo_pcp.ix_item_tabela_pcp_sequencial_produto;"
+            "ALTER TABLE tervo_pcp.producao_automatica DROP COLUMN versao"));
+    }
+    ASSERT_EQ(indice(), 0);
+    EXPECT_EQ(schema::installSchema(*database).addedColumns, 1);
+    EXPECT_EQ(indice(), 1);
+    exec(QStringLiteral("insert into tervo_pcp.producao_automatica (id_producao_automatica, mensagem_erro) values (1, 'a')"));
+    EXPECT_TRUE(scalar(QStringLiteral("select versao from tervo_pcp.producao_automatica")).isNull()) << "not changed yet";
+    exec(QStringLiteral("update tervo_pcp.producao_automatica set mensagem_erro = 'b'"));
+    const qint64 primeira = scalar(QStringLiteral("select versao from tervo_pcp.producao_automatica")).toLongLong();
+    EXPECT_GT(primeira, 0) << "a changed record takes the next change counter";
+    exec(QStringLiteral("update tervo_pcp.producao_automatica set mensagem_erro = 'c'"));
+    EXPECT_GT(scalar(QStringLiteral("select versao from tervo_pcp.producao_automatica")).toLongLong(), primeira);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SchemaTest, TERVO_BACKENDS);

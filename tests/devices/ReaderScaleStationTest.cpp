@@ -262,7 +262,7 @@ TEST_P(ReaderScaleStation, AnUnpluggedScaleIsClosedAndToldOnce)
     }
     ASSERT_TRUE(w.ComPortBalanca().isOpen());
     // The run's own waiting status must land first, or it would overwrite the warning.
-    ASSERT_TRUE(test::pumpUntil([&] { return w.edtprogresso->text().contains(QStringLiteral("Aguardando")); }, 5000));
+    ASSERT_TRUE(test::pumpUntil([&] { return w.edtprogresso->text().startsWith(QStringLiteral("ERP Disponível")); }, 5000));
     balanca.reset();  // the far end goes away
     EXPECT_TRUE(test::pumpUntil([&] { return !w.ComPortBalanca().isOpen(); }, 5000));
     EXPECT_TRUE(w.edtprogresso->text().contains(QStringLiteral("desconectada"))) << w.edtprogresso->text().toStdString();

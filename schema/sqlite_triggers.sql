@@ -1,0 +1,27 @@
+-- A changed production record, or a change to its lot entry's shown columns,
+-- takes the next value of its change counter, so that the monitor re-reads it.
+-- Plain SQL only: other programs writing the file have none of our functions.
+
+CREATE TRIGGER IF NOT EXISTS "tervo_pcp.tg_producao_automatica_versao"
+AFTER UPDATE ON "tervo_pcp.producao_automatica" FOR EACH ROW
+WHEN new.versao IS old.versao
+BEGIN
+    UPDATE "tervo.sequencia" SET valor = valor + incremento
+     WHERE nome = 'tervo_pcp.sq_versao_producao_automatica';
+    UPDATE "tervo_pcp.producao_automatica"
+       SET versao = (SELECT valor FROM "tervo.sequencia" WHERE nome = 'tervo_pcp.sq_versao_producao_automatica')
+     WHERE id_producao_automatica = new.id_producao_automatica;
+END;
+
+CREATE TRIGGER IF NOT EXISTS "tervo_pcp.tg_lote_entrada_monitor_alterado"
+AFTER UPDATE OF id_tabela_pcp, numero_caixa, peso, tara_total, quantidade, data_etiqueta
+ON "tervo_pcp.lote_entrada" FOR EACH ROW
+BEGIN
+    UPDATE "tervo_pcp.producao_automatica" SET versao = versao WHERE id_lote_entrada = old.id_lote_entrada;
+END;
+
+CREATE TRIGGER IF NOT EXISTS "tervo_pcp.tg_lote_entrada_monitor_excluido"
+AFTER DELETE ON "tervo_pcp.lote_entrada" FOR EACH ROW
+BEGIN
+    UPDATE "tervo_pcp.producao_automatica" SET versao = versao WHERE id_lote_entrada = old.id_lote_entrada;
+END;

@@ -1,0 +1,189 @@
+// The production monitor's refresh: whole day on demand, only what is new or
+// changed after a box, and never more often than twice a second.
+#include "DbFixture.h"
+#include "TcpClient.h"
+
+#include "U_ProducaoAutomatizada.h"
+
+#include <QAbstractItemModel>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QTableView>
+
+#include <atomic>
+#include <thread>
+
+using namespace tervo;
+
+namespace {
+
+class MonitorTest : public test::DemoDbTest {
+protected:
+    void SetUp() override
+    {
+        qputenv("ClientName", "ESTACAO01");
+        DemoDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        window = std::make_unique<TF_ProducaoAutomatizada>();
+        window->show();
+        hoje = window->cxDateEdit1->date();
+        ASSERT_TRUE(window->selecionarLinha(1));
+        modelo = window->cxGrid1->model();
+        QObject::connect(modelo, &QAbstractItemModel::modelReset, [this] { ++resets; });
+    }
+    void TearDown() override
+    {
+        window.reset();
+        DemoDbTest::TearDown();
+    }
+
+    /// A production record of the day `dia` at `hora`, with a pre-label and its lot entry when `caixa` is set.
+    void registro(int id, QDate dia, int linha, const QString &mensagem, const QString &caixa = {})
+    {
+        if (!caixa.isEmpty())
+            exec(QStringLiteral("insert into tervo_pcp.lote_entrada (id_lote_entrada, numero_caixa, peso, tara_total, "
+                                "quantidade) values (:id, :caixa, 20, 0.5, 12)"),
+                 {{QStringLiteral("id"), id}, {QStringLiteral("caixa"), caixa}});
+        exec(QStringLiteral("insert into tervo_pcp.producao_automatica (id_producao_automatica, id_linha_producao, "
+                            "id_pre_etiqueta, id_lote_entrada, data_criacao, mensagem_erro, origem_automatica) "
+                            "values (:id, :linha, :pre, :le, :quando, :msg, 1)"),
+             {{QStringLiteral("id"), id},
+              {QStringLiteral("linha"), linha},
+              {QStringLiteral("pre"), caixa.isEmpty() ? QVariant() : QVariant(56789 + id)},
+              {QStringLiteral("le"), caixa.isEmpty() ? QVariant() : QVariant(id)},
+              {QStringLiteral("quando"), QDateTime(dia, QTime(8, 0).addSecs(id))},
+              {QStringLiteral("msg"), mensagem}});
+    }
+    QString celula(int linha, int coluna) const { return modelo->index(linha, coluna).data().toString(); }
+    /// The message column, top row first.
+    QStringList mensagens() const
+    {
+        QStringList m;
+        for (int r = 0; r < modelo->rowCount(); ++r)
+            m << celula(r, kMensagem);
+        return m;
+    }
+
+    static constexpr int kNumero = 9, kMensagem = 10;
+    std::unique_ptr<TF_ProducaoAutomatizada> window;
+    QAbstractItemModel *modelo = nullptr;
+    QDate hoje;
+    int resets = 0;
+};
+
+} // namespace
+
+TEST_P(MonitorTest, ARefreshAfterABoxAddsNewRowsAndChangedOnesWithoutAReset)
+{
+    registro(1, hoje, 1, QStringLiteral("Gerado Lote Entrada"), QStringLiteral("00000000001"));
+    registro(2, hoje, 1, QStringLiteral("ERROR_0004: x"));
+    registro(3, hoje, 1, QStringLiteral("Gerado Lote Entrada"), QStringLiteral("00000000003"));
+    window->btnatualizarClick();
+    ASSERT_EQ(mensagens(), (QStringList{QStringLiteral("Gerado Lote Entrada"), QStringLiteral("ERROR_0004: x"),
+                                        QStringLiteral("Gerado Lote Entrada")}));
+    EXPECT_EQ(celula(0, 0), hoje.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 08:00:03"));
+    EXPECT_EQ(celula(0, kNumero), QStringLiteral("00000000003"));
+    const int resetsAntes = resets;
+    int inseridas = 0;
+    QObject::connect(modelo, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int de, int ate) {
+        inseridas += ate - de + 1;
+    });
+
+    registro(4, hoje, 1, QStringLiteral("ERROR_0005: Caixa já utilizada"));
+    registro(5, hoje, 2, QStringLiteral("outra linha"));
+    registro(6, hoje.addDays(-1), 1, QStringLiteral("outro dia"));
+    exec(QStringLiteral("update tervo_pcp.producao_automatica set mensagem_erro = 'ERROR_0009: corrigida' "
+                        "where id_producao_automatica = 2"));
+    exec(QStringLiteral("update tervo_pcp.lote_entrada set numero_caixa = '00000000099' where id_lote_entrada = 1"));
+    const int antes = window->atualizacoesMonitor();
+    window->solicitarAtualizacao();
+    ASSERT_TRUE(test::pumpUntil([&] { return window->atualizacoesMonitor() > antes && !window->atualizacaoPendente(); }));
+
+    EXPECT_EQ(resets, resetsAntes) << "the view is not reset";
+    EXPECT_EQ(inseridas, 1);
+    EXPECT_EQ(mensagens(), (QStringList{QStringLiteral("ERROR_0005: Caixa já utilizada"),
+                                        QStringLiteral("Gerado Lote Entrada"), QStringLiteral("ERROR_0009: corrigida"),
+                                        QStringLiteral("Gerado Lote Entrada")}));
+    EXPECT_EQ(celula(3, kNumero), QStringLiteral("00000000099")) << "its lot entry changed";
+    EXPECT_EQ(modelo->index(0, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 128));
+    EXPECT_EQ(modelo->index(2, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 117, 117));
+
+    // Row heights are fixed; the message wraps within them.
+    const QTableView &grade = *window->cxGrid1;
+    EXPECT_EQ(grade.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    EXPECT_TRUE(grade.wordWrap());
+}
+
+TEST_P(MonitorTest, ABurstOfRequestsWhileTheWindowIsBusyRunsOneRefresh)
+{
+    registro(1, hoje, 1, QStringLiteral("primeira"));
+    window->btnatualizarClick();
+    const int antes = window->atualizacoesMonitor();
+    registro(2, hoje, 1, QStringLiteral("segunda"));
+    // The user-interface thread is busy (here: joining) while a thousand boxes ask.
+    std::thread leitura([&] {
+        for (int i = 0; i < 1000; ++i)
+            window->solicitarAtualizacao();
+    });
+    leitura.join();
+    ASSERT_TRUE(test::pumpUntil([&] { return window->atualizacoesMonitor() > antes && !window->atualizacaoPendente(); }));
+    EXPECT_EQ(window->atualizacoesMonitor(), antes + 1);
+    EXPECT_EQ(mensagens(), (QStringList{QStringLiteral("segunda"), QStringLiteral("primeira")}));
+}
+
+TEST_P(MonitorTest, RequestsArrivingAllTheTimeRunAtMostTwoRefreshesASecond)
+{
+    registro(1, hoje, 1, QStringLiteral("primeira"));
+    QElapsedTimer relogio;
+    relogio.start();
+    window->btnatualizarClick();
+    const int antes = window->atualizacoesMonitor();
+    std::atomic<bool> parar{false};
+    std::atomic<int> pedidos{0};
+    std::thread leitura([&] {
+        while (!parar) {
+            window->solicitarAtualizacao();
+            ++pedidos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const bool tres = test::pumpUntil([&] { return window->atualizacoesMonitor() >= antes + 3; });
+    parar = true;
+    leitura.join();
+    const qint64 decorrido = relogio.elapsed();
+    ASSERT_TRUE(tres);
+    const int atualizacoes = window->atualizacoesMonitor() - antes;
+    // Each refresh begins at least half a second after the one before it.
+    EXPECT_LE(atualizacoes, decorrido / 500) << pedidos << " pedidos em " << decorrido << " ms";
+    EXPECT_GT(pedidos, atualizacoes);
+}
+
+TEST_P(MonitorTest, AnotherDayOrLineIsReadWhole)
+{
+    registro(1, hoje, 1, QStringLiteral("hoje linha 1"));
+    registro(2, hoje, 2, QStringLiteral("hoje linha 2"));
+    registro(3, hoje.addDays(-1), 1, QStringLiteral("ontem linha 1"));
+    window->btnatualizarClick();
+    ASSERT_EQ(mensagens(), QStringList{QStringLiteral("hoje linha 1")});
+
+    const struct {
+        const char *caso;
+        std::function<void()> mudar;
+        QStringList esperado;
+    } casos[] = {
+        {"date", [&] { window->cxDateEdit1->setDate(hoje.addDays(-1)); }, {QStringLiteral("ontem linha 1")}},
+        {"line", [&] { window->selecionarLinha(2); }, {}},
+        {"date again", [&] { window->cxDateEdit1->setDate(hoje); }, {QStringLiteral("hoje linha 2")}},
+    };
+    for (const auto &c : casos) {
+        c.mudar();
+        const int resetsAntes = resets;
+        window->solicitarAtualizacao();
+        EXPECT_TRUE(test::pumpUntil([&] { return resets > resetsAntes && !window->atualizacaoPendente(); })) << c.caso;
+        EXPECT_EQ(mensagens(), c.esperado) << c.caso;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MonitorTest, TERVO_BACKENDS);
