@@ -23,7 +23,8 @@ void CicloCaixa::RegistrarCaixa()
     const QVariant especie = BuscarValor(QStringLiteral("TERVO_MAT.TIPO_MOVIMENTACAO"), QStringLiteral("CODIGO_ESPECIE"),
                                          QStringLiteral("CODIGO_TIPO_MOVIMENTACAO"), QString(),
                                          parametros.FieldByName(QStringLiteral("producao")).Value());
-    const QString numeroCaixa = GerarNumeroCaixa(vLinhaProducao);
+    vNumeroCaixa = GerarNumeroCaixa(vLinhaProducao);
+    const QString &numeroCaixa = vNumeroCaixa;
     db::Query &detalhes = q("Q_DetalhesProduto");
     const auto det = [&](const char *c) { return detalhes.FieldByName(QLatin1String(c)); };
 
@@ -74,8 +75,6 @@ void CicloCaixa::RegistrarCaixa()
     pa.ParamByName(QStringLiteral("mensagem_erro")) = QStringLiteral("Gerado Lote Entrada");
     pa.ParamByName(QStringLiteral("id_tabela_pcp")) = numero_op.toDouble();
     pa.ExecSQL();
-
-    GeraEtiquetaCaixa(1, numeroCaixa);
 }
 
 QString CicloCaixa::RegistrarErro()

@@ -308,10 +308,11 @@ void TThreadLeitura::Execute()
                 break;
             }
             Sincronizar();
-            c.ValidarCaixa();
-            c.SepararLote();
+            // Checks and writes commit together before the label (its own thread) is waited for.
+            c.ProcessarCaixa();
+            if (c.vERRO.isEmpty())
+                c.GeraEtiquetaCaixa(1, c.vNumeroCaixa);
             if (c.vERRO.isEmpty()) {
-                c.RegistrarCaixa();
                 c.ResponderEsteira(true);
                 Aguardando();
                 ExecutaBotaoAtualizar();
@@ -320,7 +321,7 @@ void TThreadLeitura::Execute()
                 rejeitada = true;
         }
         // A rejected box: its row, its error label, the conveyor's answer.
-        const QString id = c.RegistrarErro();
+        const QString id = c.RegistrarRejeicao();
         if (c.vImprimiEtiquetaErro == 1)
             m_janela.ImpressaoErro(1, c.idioma_padrao.toDouble(), id);
         c.ResponderEsteira(false);
