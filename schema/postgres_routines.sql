@@ -107,3 +107,13 @@ CREATE OR REPLACE FUNCTION tervo_pcp.pkg_conta_corrente_lote__incluir(
         data_criacao)
     VALUES (nextval('tervo_pcp.sq_conta_corrente_lote'), $1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14,
             $15, $16, $17, localtimestamp(0)) $$;
+
+-- Lots of one production day are opened and filled by one station at a time:
+-- held until the caller's transaction ends, so the day's lot sequence and a
+-- lot's produced weight are read and written with no other station in between.
+CREATE OR REPLACE FUNCTION tervo_pcp.pkg_lote_separacao__bloquear_dia(p_data_lote timestamp) RETURNS numeric
+    LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM pg_advisory_xact_lock(724310, to_char(p_data_lote, 'YYYYMMDD')::integer);
+    RETURN 1;
+END $$;
