@@ -1,6 +1,8 @@
 #include "UiThread.h"
 
+#include "DbError.h"
 #include "ErrorGuard.h"
+#include "Transaction.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -15,6 +17,9 @@ void runOnUiThread(std::function<void()> work, bool wait, QObject *context)
         work();
         return;
     }
+    // The UI thread may be waiting for the database this thread holds: that wait would never end.
+    if (wait && db::Transaction::abertaNestaThread())
+        throw db::Error(QStringLiteral("Espera pela interface com uma transação aberta"));
     // An error in queued work has no caller to reach: it goes to the error window.
     QMetaObject::invokeMethod(context ? context : app, [work = std::move(work), context] { runGuarded(context, work); },
                               wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);

@@ -11,6 +11,7 @@ namespace tervo {
 /// at once. Without an application object `work` runs on the caller's thread.
 /// With a `context`, work queued after the context is destroyed is dropped.
 /// An error escaping queued work goes to the error window (runGuarded).
+/// Waiting while the caller holds a database transaction is refused (throws).
 void runOnUiThread(std::function<void()> work, bool wait, QObject *context = nullptr);
 
 } // namespace tervo

@@ -129,12 +129,11 @@ void medir(const QString &nome, db::Database &d, quint16 impressora)
         t.start();
         ciclo.LimpaDadosCaixa();
         ciclo.FRetorno = caixa(801001 + i);
-        ciclo.ValidarCaixa();
-        ciclo.SepararLote();
+        ciclo.ProcessarCaixa();
         if (ciclo.vERRO.isEmpty())
-            ciclo.RegistrarCaixa();
+            ciclo.GeraEtiquetaCaixa(1, ciclo.vNumeroCaixa);
         else
-            ciclo.RegistrarErro();
+            ciclo.RegistrarRejeicao();
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
     QTextStream(stdout) << nome << ", só os comandos (piso): " << estatistica(ms, total.nsecsElapsed() / 1e9) << '\n';

@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "PostgresBackend.h"
 #include "SqliteBackend.h"
+#include "Transaction.h"
 
 #include <QProcessEnvironment>
 
@@ -68,6 +69,7 @@ void Database::attach(const NativeConnection &native)
     if (!native.handle)
         throw Error(QStringLiteral("Conexão do banco de dados inválida"));
     std::lock_guard lock(m_mutex);
+    m_nivelTransacao = 0;
     if (native.kind == BackendKind::Sqlite)
         m_backend = std::make_unique<SqliteBackend>(static_cast<sqlite3 *>(native.handle), false, native.user);
     else if (native.kind == BackendKind::Postgres)
@@ -80,12 +82,14 @@ void Database::attachBackend(std::unique_ptr<Backend> backend)
 {
     std::lock_guard lock(m_mutex);
     m_backend = std::move(backend);
+    m_nivelTransacao = 0;
 }
 
 void Database::close()
 {
     std::lock_guard lock(m_mutex);
     m_backend.reset();
+    m_nivelTransacao = 0;
 }
 
 bool Database::connected() const
@@ -153,20 +157,9 @@ ResultSet Database::execute(const QString &sql, const QHash<QString, QVariant> &
 
 void Database::transaction(const std::function<void()> &work)
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_backend)
-        openOwnConnection();
-    m_backend->executeScript(QStringLiteral("BEGIN"));
-    try {
-        work();
-    } catch (...) {
-        try {
-            m_backend->executeScript(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
-        throw;
-    }
-    m_backend->executeScript(QStringLiteral("COMMIT"));
+    Transaction t(*this);
+    work();
+    t.Commit();
 }
 
 void Database::executeScript(const QString &sql)

@@ -56,8 +56,8 @@ public:
     /// component's own connection first when none is attached.
     ResultSet execute(const QString &sql, const QHash<QString, QVariant> &values);
 
-    /// Runs `work` inside one native transaction (bulk set-up only: the station's
-    /// own statements commit one by one). Rolls back and rethrows on failure.
+    /// Runs `work` inside one transaction (a Transaction scope); rolls back and
+    /// rethrows on failure.
     void transaction(const std::function<void()> &work);
     /// Native SQL text as it stands, for schema set-up.
     void executeScript(const QString &sql);
@@ -66,11 +66,15 @@ public:
     QString sessionUser();
 
 private:
+    friend class Transaction;
     void openOwnConnection();
 
     QString m_name;
-    mutable std::recursive_mutex m_mutex;  // serialises the connection; recursive for afterConnect
+    // Serialises the connection; recursive for afterConnect and for the statements
+    // of a Transaction, which holds it for its whole scope.
+    mutable std::recursive_mutex m_mutex;
     std::unique_ptr<Backend> m_backend;
+    int m_nivelTransacao = 0;  // open transaction and savepoints; guarded by m_mutex
     QStringList m_params;
 };
 

@@ -420,6 +420,8 @@ const Fn kFunctions[] = {
     {"tervo_ven__pkg_layout_exp__setar_data_utilizacao", 1, fnSetarDataUtilizacao, false},
     {"tervo_fis__pkg_inconsistencia_contabil__grava_inconsistencia", 0, fnGravaInconsistencia, false},
     {"tervo_fis__pkg_inconsistencia_contabil__zera_inconsistencia", 0, fnNoop, false},
+    // A box's transaction already holds the file's write lock (BEGIN IMMEDIATE).
+    {"tervo_pcp__pkg_lote_separacao__bloquear_dia", 1, fnNoop, false},
     {"tervo_pcp__pkg_conta_corrente_lote__incluir", 17, fnIncluirContaCorrenteLote, false},
 };
 

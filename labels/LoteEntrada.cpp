@@ -5,6 +5,7 @@
 #include "DbError.h"
 #include "FormatSettings.h"
 #include "Query.h"
+#include "Transaction.h"
 
 namespace tervo {
 
@@ -29,6 +30,8 @@ void TGeraEtiquetaTesteira::GerarLoteEntrada()
     if (!validouEtq)
         return;
     try {
+        // The label's lot entry and the rows that go with it stand or fall together.
+        db::Transaction loteEntrada(dataBaseNameThread);
         const double id = ProximoValorSequencia(QStringLiteral("tervo_pcp.sq_lote_entrada"));
         etiqueta.idLoteEntradaGerado = id;
         db::Query ins(dataBaseNameThread);
@@ -163,6 +166,7 @@ void TGeraEtiquetaTesteira::GerarLoteEntrada()
             pa.ParamByName(QStringLiteral("id_tabela_pcp")) = e.idTabelaPcp;
             pa.ExecSQL();
         }
+        loteEntrada.Commit();
     } catch (const std::exception &erro) {
         const QString texto = dynamic_cast<const db::Error *>(&erro) ? static_cast<const db::Error &>(erro).message()
                                                                     : QString::fromLocal8Bit(erro.what());

@@ -2,6 +2,7 @@
 
 #include "DatabaseRoutines.h"
 #include "Query.h"
+#include "Transaction.h"
 
 namespace tervo {
 
@@ -37,42 +38,59 @@ QString formatarComMascara(qint64 valor, const QString &mascara)
     return out;
 }
 
+namespace {
+
+/// The sequence value in the company's picture, the plant code after it when asked.
+QString numeroDaSequencia(double idLinhaProducao, const QString &fabrica)
+{
+    const QVariant empresa = BuscarValor(QStringLiteral("TERVO_PCP.LINHA_PRODUCAO"), QStringLiteral("CODIGO_EMPRESA"),
+                                         QStringLiteral("ID_LINHA_PRODUCAO"), QString(), idLinhaProducao);
+    db::Query p;
+    p.Add(QStringLiteral(" select /*PRG #8214*/ p.*,         e.sif,         p.imprime_empresa    from "
+                         "tervo_pcp.parametro_numero_etiqueta p,         tervo_fis.empresa e   where "
+                         "p.codigo_empresa = e.codigo_empresa      and e.codigo_empresa = :codigo_empresa "));
+    p.ParamByName(QStringLiteral("codigo_empresa")) = empresa.isNull() ? QVariant() : QVariant(empresa.toDouble());
+    p.Open();
+    const double sequencia = ProximoValorSequencia(QStringLiteral("TERVO_PCP.SQ_NUMERO_CAIXA"));
+    if (p.IsEmpty())
+        return {};
+    const QString mascara = p.FieldByName(QStringLiteral("formato_numero_caixa")).AsString();
+    QString numero = formatarComMascara(qint64(sequencia), mascara.isEmpty() ? QStringLiteral("00000000") : mascara);
+    if (p.FieldByName(QStringLiteral("imprime_empresa")).AsInteger() == 1) {
+        bool ok = false;
+        const qint64 codigo = fabrica.trimmed().toLongLong(&ok);
+        if (!ok)
+            return {};
+        numero += formatarComMascara(codigo, QStringLiteral("000"));
+    }
+    return numero;
+}
+
+} // namespace
+
 QString GerarNumeroCaixa(double idLinhaProducao, QString *codigoFabrica)
 {
+    // Each step's failure is ignored, so each is its own savepoint inside a box's
+    // transaction (a failed statement would otherwise spoil the whole box).
     QString fabrica;
     try {
+        db::Transaction passo;
         db::Query q;
         q.Add(QStringLiteral(" select /*PRG #8214*/         lp.codigo_fabrica    from tervo_pcp.linha_producao lp   "
                              "where lp.id_linha_producao = :id_linha_producao "));
         q.ParamByName(QStringLiteral("id_linha_producao")) = idLinhaProducao;
         q.Open();
         fabrica = q.FieldByName(QStringLiteral("codigo_fabrica")).AsString();
+        passo.Commit();
     } catch (...) {
         fabrica.clear();  // the plant code only decorates the number
     }
     if (codigoFabrica)
         *codigoFabrica = fabrica;
     try {
-        const QVariant empresa = BuscarValor(QStringLiteral("TERVO_PCP.LINHA_PRODUCAO"), QStringLiteral("CODIGO_EMPRESA"),
-                                             QStringLiteral("ID_LINHA_PRODUCAO"), QString(), idLinhaProducao);
-        db::Query p;
-        p.Add(QStringLiteral(" select /*PRG #8214*/ p.*,         e.sif,         p.imprime_empresa    from "
-                             "tervo_pcp.parametro_numero_etiqueta p,         tervo_fis.empresa e   where "
-                             "p.codigo_empresa = e.codigo_empresa      and e.codigo_empresa = :codigo_empresa "));
-        p.ParamByName(QStringLiteral("codigo_empresa")) = empresa.isNull() ? QVariant() : QVariant(empresa.toDouble());
-        p.Open();
-        const double sequencia = ProximoValorSequencia(QStringLiteral("TERVO_PCP.SQ_NUMERO_CAIXA"));
-        if (p.IsEmpty())
-            return {};
-        const QString mascara = p.FieldByName(QStringLiteral("formato_numero_caixa")).AsString();
-        QString numero = formatarComMascara(qint64(sequencia), mascara.isEmpty() ? QStringLiteral("00000000") : mascara);
-        if (p.FieldByName(QStringLiteral("imprime_empresa")).AsInteger() == 1) {
-            bool ok = false;
-            const qint64 codigo = fabrica.trimmed().toLongLong(&ok);
-            if (!ok)
-                return {};
-            numero += formatarComMascara(codigo, QStringLiteral("000"));
-        }
+        db::Transaction passo;
+        const QString numero = numeroDaSequencia(idLinhaProducao, fabrica);
+        passo.Commit();  // the sequence value is spent even when the number ends empty
         return numero;
     } catch (...) {
         return {};

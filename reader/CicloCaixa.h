@@ -41,9 +41,18 @@ public:
     void LimpaDadosCaixa();
     void ValidarCaixa();
     void SepararLote();
+    /// The box's checks, lot separation and registration (or, for a box the
+    /// checks reject, its rejected row) as one transaction. Any failure rolls
+    /// it all back and leaves the failure's text in `vERRO`. The label follows
+    /// the commit (GeraEtiquetaCaixa with `vNumeroCaixa`).
+    void ProcessarCaixa();
+    /// Writes the lot entry, closes a finished order item and writes the production row.
     void RegistrarCaixa();
     /// Records the rejected box; returns the new row's id as text.
     QString RegistrarErro();
+    /// The rejected box's row: the one its transaction wrote, else a new one in
+    /// its own transaction. Empty when it could not be written.
+    QString RegistrarRejeicao();
     /// Records a set-up failure of the run with `vERRO`.
     void RegistrarErroConfiguracao(double linha);
     void GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa);
@@ -86,6 +95,8 @@ public:
     bool utilizaControlePC = false;
     bool layout_padrao = true;
     double vIdLoteEntrada = 0;
+    QString vNumeroCaixa;       ///< box number of the box registered last
+    QString vIdErroRegistrado;  ///< rejected row written inside the box's transaction
     QVariant empresaDaPreEtiqueta;
     QString idAlfa;
     std::shared_ptr<TEtiquetaConclusao> v_gera_etiqueta;

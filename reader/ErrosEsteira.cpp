@@ -1,5 +1,7 @@
 #include "ErrosEsteira.h"
 
+#include "DbError.h"
+
 #include <QLocale>
 
 namespace tervo {
@@ -63,6 +65,14 @@ QString textoErro0022(const QString &ordem, double restanteKg)
 QString CompletaZerosEsquerda(const QString &texto, int tamanho)
 {
     return texto.size() >= tamanho ? texto : QString(tamanho - texto.size(), u'0') + texto;
+}
+
+QString textoFalha(const std::exception &falha)
+{
+    const auto *erro = dynamic_cast<const db::Error *>(&falha);
+    QString causa = erro ? erro->message() : QString::fromLocal8Bit(falha.what());
+    causa.replace(u'\r', u' ').replace(u'\n', u' ');
+    return textoErro(ErroEsteira::E9999) + QStringLiteral(": ") + causa.simplified();
 }
 
 } // namespace tervo

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <exception>
+
 namespace tervo {
 
 /// The box error codes: every text starts with its code and is what the
@@ -17,6 +19,11 @@ QString textoErro(ErroEsteira codigo);
 
 /// ERROR_0022 names the order still to finish and the weight it lacks.
 QString textoErro0022(const QString &ordem, double restanteKg);
+
+/// A failure the box could not get past (a database error, say), as the
+/// production log and the controller get it: the general error code the
+/// monitor colours, then the cause, on one line.
+QString textoFalha(const std::exception &falha);
 
 /// `texto` preceded by as many "0" as make it `tamanho` long (never cut).
 QString CompletaZerosEsquerda(const QString &texto, int tamanho);

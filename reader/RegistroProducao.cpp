@@ -24,7 +24,8 @@ void CicloCaixa::RegistrarCaixa()
                                          QStringLiteral("CODIGO_TIPO_MOVIMENTACAO"), QString(),
                                          parametros.FieldByName(QStringLiteral("producao")).Value());
     v_especieMovimento = db::variantToText(especie);
-    const QString numeroCaixa = GerarNumeroCaixa(vLinhaProducao);
+    vNumeroCaixa = GerarNumeroCaixa(vLinhaProducao);
+    const QString &numeroCaixa = vNumeroCaixa;
     db::Query &detalhes = q("Q_DetalhesProduto");
     const auto det = [&](const char *c) { return detalhes.FieldByName(QLatin1String(c)); };
 
@@ -62,7 +63,7 @@ void CicloCaixa::RegistrarCaixa()
     p("id_processo") = vIdProcesso;
     ins.ExecSQL();
 
-    if (vEsteira != QLatin1String("Asuan"))
+    if (verificaQuantidadeProduzida)
         VerificaQuantidadeProduzida();
 
     db::Query &pa = q("Q_InsereProducao_Automatica");
@@ -75,8 +76,6 @@ void CicloCaixa::RegistrarCaixa()
     pa.ParamByName(QStringLiteral("mensagem_erro")) = QStringLiteral("Gerado Lote Entrada");
     pa.ParamByName(QStringLiteral("id_tabela_pcp")) = numero_op.toDouble();
     pa.ExecSQL();
-
-    GeraEtiquetaCaixa(1, numeroCaixa);
 }
 
 QString CicloCaixa::RegistrarErro()

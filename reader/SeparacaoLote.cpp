@@ -23,6 +23,12 @@ void CicloCaixa::SepararLote()
     if (destino.IsEmpty() || d("utiliza_separacao_lote").AsInteger() != 1)
         return;
     const QDateTime dataProducao = data_producao.toDateTime();
+    // Another station may be filling the same lots: wait for it (until this box commits),
+    // so the day's next lot sequence and the lot's weight below are read after its writes.
+    db::Query bloqueio;
+    bloqueio.Add(QStringLiteral("select tervo_pcp.pkg_lote_separacao.bloquear_dia(:data_lote) bloqueado from dual"));
+    bloqueio.ParamByName(QStringLiteral("data_lote")) = dataProducao;
+    bloqueio.Open();
 
     // 2. The current lot, its samples and the newest pre-label of product and order.
     db::Query &lote = q("Q_LoteSeparacao");

@@ -129,7 +129,12 @@ void TThreadLeitura::Execute()
             c.LimpaDadosCaixa();
             c.FRetorno.clear();
             c.vERRO.clear();
-            c.FRetorno = m_canal->esperarCaixa(c);
+            try {
+                c.FRetorno = m_canal->esperarCaixa(c);
+            } catch (const std::exception &falha) {
+                // A look-up that failed (database gone, say) rejects this box, not the run.
+                c.vERRO = textoFalha(falha);
+            }
             if (c.FRetorno.isEmpty()) {
                 if (c.vERRO.isEmpty())
                     continue;
@@ -137,10 +142,11 @@ void TThreadLeitura::Execute()
                 break;
             }
             Sincronizar();
-            c.ValidarCaixa();
-            c.SepararLote();
+            // Checks and writes commit together before the label (its own thread) is waited for.
+            c.ProcessarCaixa();
+            if (c.vERRO.isEmpty())
+                c.GeraEtiquetaCaixa(1, c.vNumeroCaixa);
             if (c.vERRO.isEmpty()) {
-                c.RegistrarCaixa();
                 m_canal->responder(c, true);
                 Aguardando();
                 ExecutaBotaoAtualizar();
@@ -149,7 +155,7 @@ void TThreadLeitura::Execute()
                 rejeitada = true;
         }
         // A rejected box: its row, its error label, the conveyor's answer.
-        const QString id = c.RegistrarErro();
+        const QString id = c.RegistrarRejeicao();
         if (c.vImprimiEtiquetaErro == 1)
             m_janela.ImpressaoErro(1, c.idioma_padrao.toDouble(), id);
         m_canal->responder(c, false);

@@ -7,6 +7,7 @@
 #include "DbError.h"
 #include "FormatSettings.h"
 #include "Query.h"
+#include "Transaction.h"
 
 namespace tervo {
 
@@ -333,6 +334,7 @@ void CicloCaixa::CarregaOrdemProducao(const QString &codigo)
     utilizaControlePC = false;
     if (campo("OPERACAO").AsString() == QLatin1String("P")) {
         try {
+            db::Transaction passo;  // its failure is swallowed: roll back just this step
             db::Query destino;
             if (campo("ID_ORDEM_VENDA").IsNull()) {
                 destino.Add(QStringLiteral("SELECT /*PRG# 4902*/        UTILIZA_CONTROLE_PECA       ,DATA_PRODUCAO_DATA_ABATE   "
@@ -349,6 +351,7 @@ void CicloCaixa::CarregaOrdemProducao(const QString &codigo)
             if (!destino.IsEmpty())
                 utilizaControlePC = destino.FieldByName(QStringLiteral("UTILIZA_CONTROLE_PECA")).AsInteger() == 1
                                     && q("Q_LinhaProducao").FieldByName(QStringLiteral("desativar_controle_pc_produz")).AsInteger() == 0;
+            passo.Commit();
         } catch (const db::Error &) {
             utilizaControlePC = false;  // piece control off when the destination cannot be read
         }

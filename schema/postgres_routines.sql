@@ -150,3 +150,13 @@ CREATE OR REPLACE TRIGGER tg_lote_entrada_monitor_alterado
 CREATE OR REPLACE TRIGGER tg_lote_entrada_monitor_excluido
     AFTER DELETE ON tervo_pcp.lote_entrada
     FOR EACH ROW EXECUTE FUNCTION tervo_pcp.tg_lote_entrada_monitor();
+
+-- Lots of one production day are opened and filled by one station at a time:
+-- held until the caller's transaction ends, so the day's lot sequence and a
+-- lot's produced weight are read and written with no other station in between.
+CREATE OR REPLACE FUNCTION tervo_pcp.pkg_lote_separacao__bloquear_dia(p_data_lote timestamp) RETURNS numeric
+    LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM pg_advisory_xact_lock(724310, to_char(p_data_lote, 'YYYYMMDD')::integer);
+    RETURN 1;
+END $$;

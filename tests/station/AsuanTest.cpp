@@ -78,8 +78,10 @@ TEST_P(AsuanTest, BoxesArriveThroughTheControllersTags)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")).toInt(), 1);
     EXPECT_EQ(scalar(QStringLiteral("select string_plc from tervo_pcp.producao_automatica")).toString(),
               QStringLiteral("0000012340000056789R1012%025340g"));
-    EXPECT_TRUE(test::pumpUntil([&] { return tag("Esteira.Pronto") == QLatin1String("1"); })) << "ready again";
-    EXPECT_EQ(tag("Esteira.Identificador"), QStringLiteral("0"));
+    // The handshake writes run on the UI thread after the box: wait for them, not for a moment.
+    EXPECT_TRUE(test::pumpUntil([&] {
+        return tag("Esteira.Pronto") == QLatin1String("1") && tag("Esteira.Identificador") == QLatin1String("0");
+    })) << "ready again, the identifier cleared";
     window->btnInicio->click();
     EXPECT_EQ(tag("Esteira.Pronto"), QStringLiteral("0")) << "a stop tells the controller the station is not ready";
 }

@@ -1,0 +1,93 @@
+#include "Transaction.h"
+
+#include "Database.h"
+#include "DbError.h"
+
+namespace tervo::db {
+
+namespace {
+
+thread_local int t_abertas = 0;  // transactions and savepoints this thread holds open
+
+Database &componente(const QString &nome)
+{
+    Database *db = Database::find(nome);
+    if (!db)
+        throw Error(QStringLiteral("Banco de dados '%1' não encontrado").arg(nome));
+    return *db;
+}
+
+QString savepoint(int nivel) { return QStringLiteral("tervo_sp_%1").arg(nivel); }
+
+} // namespace
+
+Transaction::Transaction(const QString &databaseName) : Transaction(componente(databaseName)) {}
+
+Transaction::Transaction(Database &database) : m_database(database), m_lock(database.m_mutex)
+{
+    if (!m_database.m_backend)
+        m_database.openOwnConnection();
+    Backend &backend = *m_database.m_backend;
+    m_nivel = m_database.m_nivelTransacao;
+    if (m_nivel == 0) {
+        // SQLite: take the write lock now, so two writers never deadlock upgrading a read lock.
+        backend.executeScript(backend.kind() == BackendKind::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
+                                                                    : QStringLiteral("BEGIN"));
+    } else {
+        backend.executeScript(QStringLiteral("SAVEPOINT ") + savepoint(m_nivel));
+    }
+    ++m_database.m_nivelTransacao;
+    ++t_abertas;
+    m_ativa = true;
+}
+
+Transaction::~Transaction()
+{
+    if (!m_ativa)
+        return;
+    try {
+        terminar(false);
+    } catch (...) {
+        // The connection is gone or the server already ended the transaction: nothing stands.
+    }
+}
+
+void Transaction::Commit() { terminar(true); }
+
+void Transaction::Rollback() { terminar(false); }
+
+bool Transaction::abertaNestaThread() { return t_abertas > 0; }
+
+void Transaction::terminar(bool confirmar)
+{
+    if (!m_ativa)
+        throw Error(QStringLiteral("Transação já encerrada"));
+    // Whatever happens below, this scope is over.
+    m_ativa = false;
+    --t_abertas;
+    if (m_database.m_nivelTransacao != m_nivel + 1)  // an inner scope still open, or the connection replaced
+        throw Error(QStringLiteral("Transação encerrada fora de ordem"));
+    --m_database.m_nivelTransacao;
+    Backend *backend = m_database.m_backend.get();
+    if (!backend)
+        throw DatabaseError(QStringLiteral("Banco de dados %1 não conectado").arg(m_database.databaseName()));
+    const QString sp = savepoint(m_nivel);
+    if (confirmar) {
+        try {
+            backend->executeScript(m_nivel == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT ") + sp);
+            return;
+        } catch (...) {
+            // A commit that failed may leave the transaction open (SQLite when busy): undo it.
+            try {
+                backend->executeScript(m_nivel == 0 ? QStringLiteral("ROLLBACK")
+                                                    : QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(sp));
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+    backend->executeScript(m_nivel == 0 ? QStringLiteral("ROLLBACK")
+                                        : QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(sp));
+}
+
+} // namespace tervo::db

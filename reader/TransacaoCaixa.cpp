@@ -1,0 +1,51 @@
+// A box's writes as one transaction, and the rejected row of a box that failed.
+#include "CicloCaixa.h"
+
+#include "DbError.h"
+#include "Transaction.h"
+#include "UiThread.h"
+
+namespace tervo {
+
+void CicloCaixa::ProcessarCaixa()
+{
+    vIdErroRegistrado.clear();
+    vNumeroCaixa.clear();
+    try {
+        db::Transaction caixa;
+        ValidarCaixa();
+        SepararLote();
+        if (vERRO.isEmpty())
+            RegistrarCaixa();
+        else
+            vIdErroRegistrado = RegistrarErro();  // a sample's lot writes stand with its row
+        caixa.Commit();
+    } catch (const std::exception &falha) {
+        // Rolled back whole: nothing of the box remains, its row is written apart.
+        vERRO = textoFalha(falha);
+        vIdLoteEntrada = 0;
+        vNumeroCaixa.clear();
+        vIdErroRegistrado.clear();
+    }
+}
+
+QString CicloCaixa::RegistrarRejeicao()
+{
+    if (!vIdErroRegistrado.isEmpty())
+        return std::exchange(vIdErroRegistrado, QString());
+    try {
+        db::Transaction rejeicao;
+        const QString id = RegistrarErro();
+        rejeicao.Commit();
+        return id;
+    } catch (const std::exception &falha) {
+        // The box still gets its answer; the station goes on with the next one.
+        JanelaProducao *janela = &m_janela;
+        const QString texto = QStringLiteral("Caixa rejeitada sem registro (") + vERRO + QStringLiteral("): ")
+                              + textoFalha(falha);
+        runOnUiThread([janela, texto] { janela->Monitoragem(texto); }, false, m_janela.contexto());
+        return {};
+    }
+}
+
+} // namespace tervo
