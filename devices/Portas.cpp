@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPort>
+#include <QSignalBlocker>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -282,6 +283,9 @@ QString TestarPortaSerial(QSerialPort &porta, const QString &nome)
 {
     FecharDispositivo(porta);
     porta.setPortName(caminhoDaPorta(nome));
+    // The station's own read handler would drain the port inside the wait
+    // below; the probe reads what arrives itself.
+    const QSignalBlocker semLeitura(porta);
     if (!porta.open(QIODevice::ReadWrite))
         return {};
     for (int i = 0; i < 31; ++i) {
@@ -293,11 +297,23 @@ QString TestarPortaSerial(QSerialPort &porta, const QString &nome)
     return {};
 }
 
+namespace {
+/// The device path the port is set to: the port object hands a path under
+/// /dev back without its folder, any other path whole.
+QString caminhoAtual(const QSerialPort &porta)
+{
+    const QString nome = porta.portName();
+    if (nome.isEmpty() || nome.startsWith(u'/'))
+        return nome;
+    return QStringLiteral("/dev/") + nome;
+}
+} // namespace
+
 void DetectarPortaSerial(const TParametrizacaoPeriferico &r, QSerialPort &porta, const AvisoFn &aviso)
 {
     if (r.detectar_porta_serial != 1)
         return;
-    const QString atual = QFileInfo(porta.portName()).fileName();
+    const QString atual = caminhoAtual(porta);
     if (!TestarPortaSerial(porta, atual.isEmpty() ? r.PortaComunicacao : atual).isEmpty())
         return;
     QString achada;
