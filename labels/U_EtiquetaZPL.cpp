@@ -87,8 +87,16 @@ bool TParametrosEtiquetaList::ImprimirLayout(const QString &porta, const QString
         r.ParamByName(QStringLiteral("codigo_empresa")) = ObterEmpresa();
         r.ParamByName(QStringLiteral("estacao")) = NomeEstacao();
         r.Open();
+        if (!r.IsEmpty() && r.FieldByName(QStringLiteral("resolucao_impressora_zebra")).IsNull())
+            throw db::Error(QStringLiteral("Resolução da impressora Zebra não informada nos parâmetros da estação ")
+                            + NomeEstacao() + QStringLiteral(". Por favor verifique."));
         codigo = r.IsEmpty() ? QStringLiteral("1") : r.FieldByName(QStringLiteral("resolucao_impressora_zebra")).AsString();
     }
+    // A code with no template would send nothing and still count the label as printed.
+    if (codigo != QLatin1String("1") && codigo != QLatin1String("2") && codigo != QLatin1String("3"))
+        throw db::Error(QStringLiteral("Resolução da impressora Zebra (") + codigo
+                        + QStringLiteral(") não prevista: use 1 (203 dpi), 2 (300 dpi) ou 3 (600 dpi). Por favor "
+                                         "verifique."));
 
     db::Query layout;
     layout.Add(QStringLiteral("SELECT L.SQL, L.LAYOUT_ETIQUETA, L.LAYOUT_ETIQUETA_300dpi, L.LAYOUT_ETIQUETA_600dpi"));
