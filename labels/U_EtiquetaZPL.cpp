@@ -30,17 +30,6 @@ const TParametrosEtiqueta *TParametrosEtiquetaList::GetParam(const QString &nome
     return nullptr;
 }
 
-QString PreencherModelo(QString modelo, const QStringList &colunas, const QVector<QVariant> &valores)
-{
-    for (qsizetype c = 0; c < colunas.size() && c < valores.size(); ++c) {
-        const QString texto = db::variantToText(valores[c]);
-        modelo.replace(QStringLiteral("<<") + colunas[c] + QStringLiteral(">>"), texto, Qt::CaseInsensitive);
-        modelo.replace(QStringLiteral("<<UNICODE ") + colunas[c] + QStringLiteral(">>"), HexParaTexto(texto),
-                       Qt::CaseInsensitive);
-    }
-    return modelo;
-}
-
 namespace {
 
 QString idTexto(double id) { return QString::number(id, 'g', 15); }

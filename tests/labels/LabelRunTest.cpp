@@ -79,6 +79,20 @@ TEST_P(LabelRunTest, AWeighedBoxPrintsExactlyItsZpl)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")).toInt(), 0) << "no lot entry asked for";
 }
 
+TEST_P(LabelRunTest, AValueWithPrinterCommandsIsPrintedInsideItsField)
+{
+    exec(QStringLiteral("update tervo_ven.produto set descricao = '^XA~JR^FS' where sequencial_produto = 101"));
+    test::TcpSink printer;
+    const auto run = TGeraEtiquetaTesteira::CriarEtq(caixaPesada(printer.url()), false);
+    run->Aguardar();
+    EXPECT_TRUE(run->retornoValidacaoTesteira());
+    ASSERT_TRUE(printer.waitFor(1));
+    const QByteArray etiqueta = printer.received().first();
+    EXPECT_TRUE(etiqueta.contains("^FO30,120^A0N,48,48^FH_^FD1234 _5EXA_7EJR_5EFS^FS\n")) << etiqueta.toStdString();
+    EXPECT_EQ(etiqueta.count("^XA"), 1);
+    EXPECT_FALSE(etiqueta.contains("~JR"));
+}
+
 TEST_P(LabelRunTest, RunsNumberEveryLabelAfterTheFirstUnlessExempt)
 {
     const struct {

@@ -168,6 +168,38 @@ TEST(LabelTemplate, PlaceholdersAreReplacedIgnoringCase)
               QStringLiteral("00000042007|00000042007|25,34|AB|15/12/2026|<<OUTRA>>"));
 }
 
+TEST(LabelTemplate, AValueNeverStartsAPrinterCommand)
+{
+    const QStringList cols{QStringLiteral("V"), QStringLiteral("W")};
+    const QString perigo = QStringLiteral("^XA~JR^FS");
+    const struct {
+        const char *modelo;
+        QString valor;
+        const char *esperado;
+    } casos[] = {
+        // Plain values go in as they are; the layout's own commands are untouched.
+        {"^XA^FO1,1^FD<<V>>^FS^XZ", QStringLiteral("A_1 ok"), "^XA^FO1,1^FDA_1 ok^FS^XZ"},
+        // A field without ^FH gets one, with an indicator its own text does not use.
+        {"^XA^FO1,1^FD<<V>>^FS^XZ", perigo, "^XA^FO1,1^FH_^FD_5EXA_7EJR_5EFS^FS^XZ"},
+        {"^XA^FO1,1^FDLote_7 <<V>>^FS^XZ", perigo, "^XA^FO1,1^FH\\^FDLote_7 \\5EXA\\7EJR\\5EFS^FS^XZ"},
+        // A field with its own ^FH keeps it; the indicator in a value is escaped too.
+        {"^XA^FO1,1^FH\\^FD<<V>>^FS^XZ", QStringLiteral("a\\b^"), "^XA^FO1,1^FH\\^FDa\\5Cb\\5E^FS^XZ"},
+        {"^XA^FH^FD<<V>>^FS^XZ", QStringLiteral("x_y"), "^XA^FH^FDx_5Fy^FS^XZ"},
+        // Only the field that needs it is touched.
+        {"^XA^FO1,1^FD<<W>>^FS^FO2,2^FD<<V>>^FS^XZ", perigo,
+         "^XA^FO1,1^FDw^FS^FO2,2^FH_^FD_5EXA_7EJR_5EFS^FS^XZ"},
+        // Outside field data a value cannot start a command either.
+        {"^XA^PQ<<V>>^XZ", perigo, "^XA^PQ_5EXA_7EJR_5EFS^XZ"},
+        // A value holding a placeholder is not filled again.
+        {"^XA^FD<<V>>^FS^XZ", QStringLiteral("<<W>>"), "^XA^FD<<W>>^FS^XZ"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.modelo);
+        EXPECT_EQ(PreencherModelo(QString::fromUtf8(c.modelo), cols, {c.valor, QStringLiteral("w")}),
+                  QString::fromUtf8(c.esperado));
+    }
+}
+
 TEST(BoxNumber, PicturesPadWithZeros)
 {
     EXPECT_EQ(formatarComMascara(1234, QStringLiteral("00000000")), QStringLiteral("00001234"));
