@@ -8,6 +8,7 @@
 #include <QSerialPort>
 #include <QSignalBlocker>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -59,11 +60,14 @@ QString caminhoDaPorta(const QString &nome)
 
 QString PastaTemporaria()
 {
-    QString base = qEnvironmentVariable("TMPDIR");
+    // The user's own runtime folder (mode 0700), not a shared /tmp path that
+    // another local user could create first.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (base.isEmpty())
-        base = QStringLiteral("/tmp");
+        base = QDir::homePath() + QStringLiteral("/.cache/tervo");
     const QString pasta = QDir(base).filePath(QStringLiteral("BORVESTA")) + u'/';
     QDir().mkpath(pasta);
+    QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return pasta;
 }
 

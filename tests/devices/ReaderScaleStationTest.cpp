@@ -224,6 +224,39 @@ TEST_P(ReaderScaleStation, ANetworkScaleWeighsToo)
     balanca.waitForFinished();
 }
 
+TEST_P(ReaderScaleStation, TwoNetworkScalesAndASerialDefaultStart)
+{
+    // Network items have no port; their group comes after the serial ports.
+    for (int id : {2, 3})
+        exec(QStringLiteral("insert into tervo_pcp.parametro_balanca_item (id_parametro_balanca_item, "
+                            "id_parametro_balanca, id_balanca, padrao, comunicacao, porta, ip, ip_porta, tamanho_buffer, "
+                            "protocolo_captura_peso, detectar_porta_serial) values (:id, 1, 2, 0, 'I', null, '127.0.0.1', "
+                            ":p, 7, 0, 0)"),
+             {{QStringLiteral("id"), id}, {QStringLiteral("p"), 5000 + id}});
+    test::PtyPair leitor(porta("COM2"), porta("leitor-sim"));
+    test::PtyPair balanca(porta("COM3"), porta("balanca-sim"));
+    ASSERT_TRUE(leitor.ok() && balanca.ok()) << "socat";
+    TF_ProducaoAutomatizada w;
+    w.show();
+    ASSERT_TRUE(w.selecionarLinha(2));
+    QStringList vistos;
+    {
+        test::ModalCloser closer([&](QWidget *m) {
+            if (auto *box = qobject_cast<QMessageBox *>(m))
+                vistos << box->text();
+            else
+                vistos << m->windowTitle();
+        });
+        w.btnInicio->click();
+    }
+    EXPECT_TRUE(vistos.isEmpty()) << vistos.join(u'|').toStdString();
+    EXPECT_EQ(w.btnInicio->text(), QStringLiteral("Parar"));
+    EXPECT_TRUE(w.ComPortBalanca().isOpen());
+    EXPECT_EQ(w.ComPortBalanca().portName(), porta("COM3"));
+    if (w.btnInicio->text() == QStringLiteral("Parar"))
+        w.btnInicio->click();
+}
+
 TEST_P(ReaderScaleStation, StationsWithoutAScaleAreRefusedAndStayStopped)
 {
     const struct {
