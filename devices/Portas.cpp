@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPort>
+#include <QSignalBlocker>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -58,11 +60,14 @@ QString caminhoDaPorta(const QString &nome)
 
 QString PastaTemporaria()
 {
-    QString base = qEnvironmentVariable("TMPDIR");
+    // The user's own runtime folder (mode 0700), not a shared /tmp path that
+    // another local user could create first.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (base.isEmpty())
-        base = QStringLiteral("/tmp");
+        base = QDir::homePath() + QStringLiteral("/.cache/tervo");
     const QString pasta = QDir(base).filePath(QStringLiteral("BORVESTA")) + u'/';
     QDir().mkpath(pasta);
+    QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return pasta;
 }
 
@@ -282,6 +287,9 @@ QString TestarPortaSerial(QSerialPort &porta, const QString &nome)
 {
     FecharDispositivo(porta);
     porta.setPortName(caminhoDaPorta(nome));
+    // The station's own read handler would drain the port inside the wait
+    // below; the probe reads what arrives itself.
+    const QSignalBlocker semLeitura(porta);
     if (!porta.open(QIODevice::ReadWrite))
         return {};
     for (int i = 0; i < 31; ++i) {
@@ -293,11 +301,23 @@ QString TestarPortaSerial(QSerialPort &porta, const QString &nome)
     return {};
 }
 
+namespace {
+/// The device path the port is set to: the port object hands a path under
+/// /dev back without its folder, any other path whole.
+QString caminhoAtual(const QSerialPort &porta)
+{
+    const QString nome = porta.portName();
+    if (nome.isEmpty() || nome.startsWith(u'/'))
+        return nome;
+    return QStringLiteral("/dev/") + nome;
+}
+} // namespace
+
 void DetectarPortaSerial(const TParametrizacaoPeriferico &r, QSerialPort &porta, const AvisoFn &aviso)
 {
     if (r.detectar_porta_serial != 1)
         return;
-    const QString atual = QFileInfo(porta.portName()).fileName();
+    const QString atual = caminhoAtual(porta);
     if (!TestarPortaSerial(porta, atual.isEmpty() ? r.PortaComunicacao : atual).isEmpty())
         return;
     QString achada;

@@ -34,7 +34,8 @@ private:
 /// /etc/tervo/portas), whose entries link to the devices.
 QString caminhoDaPorta(const QString &nome);
 
-/// The per-user folder that keeps PORT.INI ($TMPDIR/BORVESTA/), created when missing.
+/// The per-user folder that keeps PORT.INI (BORVESTA/ in the user's runtime
+/// folder), created when missing, readable by its owner only.
 QString PastaTemporaria();
 
 /// How the device routines warn the operator (caption ".:: Advertência ::.").

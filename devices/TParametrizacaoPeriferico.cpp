@@ -29,6 +29,12 @@ TControleFluxo controleFluxoDoTexto(const QString &texto)
     return TControleFluxo::cfNenhum;
 }
 
+namespace {
+/// Port names are upper-cased (COM3 and com3 are one port); a device path
+/// names a file, whose case is part of its name.
+QString nomeDePorta(const QString &texto) { return texto.startsWith(u'/') ? texto : texto.toUpper(); }
+} // namespace
+
 TParametrizacaoPeriferico CarregarParametrizacaoPeriferico(qint32 CodigoEmpresa, const QString &NomeEstacao,
                                                            qint32 ItemBalanca)
 {
@@ -154,7 +160,7 @@ TParametrizacaoPeriferico CarregarParametrizacaoPeriferico(qint32 CodigoEmpresa,
     r.ArmazenaBuffer = f("ARMAZENA_BUFFER").AsInteger() == 1;
     r.Balanca = f("NOME_MODELO_BALANCA").AsString().toUpper();
     r.TipoRotinaBalanca = f("ROTINA").AsString().toUpper();
-    r.PortaComunicacao = f("PORTA").AsString().toUpper();
+    r.PortaComunicacao = nomeDePorta(f("PORTA").AsString());
     r.TempoEspera = qint32(f("SLEEP").AsInteger());
     r.CaracterEstab = f("CARACTER_ESTAB").AsString().left(1);
     r.CaracterOsc = f("CARACTER_ZERADA").AsString().left(1);
@@ -176,7 +182,7 @@ TParametrizacaoPeriferico CarregarParametrizacaoPeriferico(qint32 CodigoEmpresa,
     r.Paridade = paridadeDoTexto(f("PARIDADE").AsString());
     r.ControleFluxo = controleFluxoDoTexto(f("CONTROLE_FLUXO").AsString());
     r.IntervaloPeso = qint32(f("INTERVALO_PESO").AsInteger());
-    r.PortaComunicacaoLeitor = f("PORTA_LEITOR").AsString().toUpper();
+    r.PortaComunicacaoLeitor = nomeDePorta(f("PORTA_LEITOR").AsString());
     r.TipoLeitor = f("TIPO_LEITOR").AsString();
     r.StringInicioLeitor = f("STRING_INICIO_LEITOR").AsString();
     r.StringFimLeitor = f("STRING_FIM_LEITOR").AsString();
@@ -190,7 +196,7 @@ TParametrizacaoPeriferico CarregarParametrizacaoPeriferico(qint32 CodigoEmpresa,
     r.PosicaoInicioIndicadorPesagem = qint32(f("POSICAO_INICIO_SEQ_PESAGEM").AsInteger());
     r.TamanhoIndicadorPesagem = qint32(f("TAMANHO_SEQ_PESAGEM").AsInteger());
     r.AtivaLeitor2 = qint32(f("ATIVA_LEITOR_2").AsInteger());
-    r.PortaComunicacaoLeitor2 = f("PORTA_LEITOR_2").AsString().toUpper();
+    r.PortaComunicacaoLeitor2 = nomeDePorta(f("PORTA_LEITOR_2").AsString());
     r.TipoLeitor2 = f("TIPO_LEITOR_2").AsString();
     r.StringInicioLeitor2 = f("STRING_INICIO_LEITOR_2").AsString();
     r.StringFimLeitor2 = f("STRING_FIM_LEITOR_2").AsString();
@@ -200,7 +206,7 @@ TParametrizacaoPeriferico CarregarParametrizacaoPeriferico(qint32 CodigoEmpresa,
     r.ParidadeLeitor2 = paridadeDoTexto(f("PARIDADE_LEITOR_2").AsString());
     r.ControleFluxoLeitor2 = controleFluxoDoTexto(f("CONTROLE_FLUXO_LEITOR_2").AsString());
     r.EnviarFeedBackLeitorSerial2 = qint32(f("ENV_FEEDBACK_LEITOR_SERIAL_2").AsInteger());
-    r.PortaComunicacaoLeitorPH = f("PORTA_LEITOR_PH").AsString().toUpper();
+    r.PortaComunicacaoLeitorPH = nomeDePorta(f("PORTA_LEITOR_PH").AsString());
     r.TipoLeitorPH = f("TIPO_LEITOR_PH").AsString();
     r.BitsSegundosLeitorPH = qint32(f("BITS_SEGUNDOS_LEITOR_PH").AsInteger());
     r.BitsDadosLeitorPH = qint32(f("BITS_DADOS_LEITOR_PH").AsInteger());
@@ -219,7 +225,7 @@ TParametrizacaoPeriferico CarregarParametrizacaoPeriferico(qint32 CodigoEmpresa,
     r.EquipClasConfirmacaoAuto = f("EQUIP_CLAS_CONFIRMACAO_AUTO").AsInteger() == 1;
     r.EquipClasCarcIniStr = f("EQUIP_CLAS_CARC_INI_STR").AsString();
     r.EquipClasCarcFimStr = f("EQUIP_CLAS_CARC_FIM_STR").AsString();
-    r.EquipClasPortaComunicacao = f("EQUIP_CLAS_PORTA").AsString().toUpper();
+    r.EquipClasPortaComunicacao = nomeDePorta(f("EQUIP_CLAS_PORTA").AsString());
     r.EquipClasBitsSegundos = qint32(f("EQUIP_CLAS_BITS_SEGUNDOS").AsInteger());
     r.EquipClasBitsDados = qint32(f("EQUIP_CLAS_BITS_DADOS").AsInteger());
     r.EquipClasBitsParada = double(qint64(f("EQUIP_CLAS_BITS_PARADA").AsFloat()));

@@ -50,8 +50,17 @@ std::optional<double> campoNumerico(QString f)
     semPonto.remove(u' ');
     if (SomenteNumeros(f) != semPonto)
         return std::nullopt;
+    // The station's regional conversion: with a decimal comma a dot left in
+    // the field is no number, as the plants' workstations read it.
+    QString t = f.trimmed();
+    const QChar separador = db::formatSettings().decimalSeparator;
+    if (separador != u'.') {
+        if (t.contains(u'.'))
+            return std::nullopt;
+        t.replace(separador, u'.');
+    }
     bool ok = false;
-    const double v = f.trimmed().toDouble(&ok);
+    const double v = t.toDouble(&ok);
     return ok ? std::optional<double>(v) : std::nullopt;
 }
 } // namespace

@@ -6,9 +6,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPdfWriter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
@@ -93,7 +96,9 @@ TF_Preview::TF_Preview(QWidget *parent) : QDialog(parent), m_printer(std::make_u
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) { PopupMenu1->popup(mapToGlobal(p)); });
 
     connect(ppViewer1, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) {
+        // The viewer renders by itself when first shown; the page edit asks when it has not.
         desenhar(*printer);
+        Executed = true;
         L_Status->setText(tr("%1 página(s)").arg(ppViewer1->pageCount()));
     });
     connect(ppViewer1, &QPrintPreviewWidget::previewChanged, this, [this] {
@@ -151,14 +156,15 @@ bool TF_Preview::desenhar(QPagedPaintDevice &device)
 void TF_Preview::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    Executed = false;
     const QSignalBlocker b(AdrockComboBox1);
     AdrockComboBox1->setCurrentIndex(0);
-    if (!Executed) {
-        ppViewer1->updatePreview();  // rendered once per display
-        Executed = true;
-    }
     NumEdit1->setFocus();
+}
+
+void TF_Preview::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    Executed = false;  // the next display renders afresh
 }
 
 int TF_Preview::paginaAtual() const { return ppViewer1->currentPage(); }
@@ -185,8 +191,77 @@ void TF_Preview::aplicarZoom(int item)
     }
 }
 
+QScrollBar *TF_Preview::barra(Qt::Orientation o) const
+{
+    auto *area = ppViewer1->findChild<QAbstractScrollArea *>();
+    if (!area)
+        return nullptr;
+    return o == Qt::Vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
+}
+
+void TF_Preview::rolar(Qt::Orientation o, int passos)
+{
+    if (QScrollBar *b = barra(o))
+        b->setValue(b->value() + passos * b->singleStep());
+}
+
+int TF_Preview::topoDaPagina(int pagina)
+{
+    QScrollBar *v = barra(Qt::Vertical);
+    if (pagina > totalPaginas())
+        return v->maximum() + v->pageStep();
+    const int valor = v->value();
+    const int atual = paginaAtual();
+    ppViewer1->setCurrentPage(pagina);
+    const int topo = v->value();
+    ppViewer1->setCurrentPage(atual);
+    v->setValue(valor);
+    return topo;
+}
+
+void TF_Preview::paginaAbaixo()
+{
+    QScrollBar *v = barra(Qt::Vertical);
+    const int atual = paginaAtual();
+    if (!v) {
+        irParaPagina(atual + 1);
+        return;
+    }
+    const int fundo = qMin(v->maximum(), topoDaPagina(atual + 1) - v->pageStep());
+    if (v->value() >= fundo)
+        irParaPagina(atual + 1);  // at the bottom: the next page, from its top
+    else
+        v->setValue(qMin(fundo, v->value() + 10 * v->singleStep()));
+}
+
+void TF_Preview::paginaAcima()
+{
+    QScrollBar *v = barra(Qt::Vertical);
+    const int atual = paginaAtual();
+    if (!v) {
+        irParaPagina(atual - 1);
+        return;
+    }
+    const int topo = topoDaPagina(atual);
+    if (v->value() > topo) {
+        v->setValue(qMax(topo, v->value() - 10 * v->singleStep()));
+    } else if (atual > 1) {
+        irParaPagina(atual - 1);  // at the top: the previous page, from its bottom
+        v->setValue(topo - v->pageStep());
+    }
+}
+
+void TF_Preview::fimDaPagina()
+{
+    QScrollBar *v = barra(Qt::Vertical);
+    if (v)
+        v->setValue(qMin(v->maximum(), topoDaPagina(paginaAtual() + 1) - v->pageStep()));
+}
+
 bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == NumEdit1 && event->type() == QEvent::FocusIn && !Executed)
+        ppViewer1->updatePreview();  // the first time after show
     if (watched == NumEdit1 && event->type() == QEvent::FocusOut)
         irParaPagina(NumEdit1->value());
     if (watched == NumEdit1 && event->type() == QEvent::KeyPress) {
@@ -197,19 +272,32 @@ bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
         case Qt::Key_Enter:
             irParaPagina(NumEdit1->value());
             return true;
+        case Qt::Key_Down:
+            rolar(Qt::Vertical, 1);
+            return true;
+        case Qt::Key_Up:
+            rolar(Qt::Vertical, -1);
+            return true;
+        case Qt::Key_Right:
+            rolar(Qt::Horizontal, 1);
+            return true;
+        case Qt::Key_Left:
+            rolar(Qt::Horizontal, -1);
+            return true;
         case Qt::Key_PageDown:
-            irParaPagina(paginaAtual() + 1);
+            paginaAbaixo();
             return true;
         case Qt::Key_PageUp:
-            irParaPagina(paginaAtual() - 1);
+            paginaAcima();
             return true;
         case Qt::Key_Home:
-            if (soCtrl)
-                irParaPagina(1);
+            irParaPagina(soCtrl ? 1 : paginaAtual());  // alone: the top of the page
             return true;
         case Qt::Key_End:
             if (soCtrl)
                 irParaPagina(totalPaginas());
+            else
+                fimDaPagina();
             return true;
         default:
             break;
@@ -218,7 +306,18 @@ bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TF_Preview::imprimir() { desenhar(*m_printer); }
+void TF_Preview::imprimir()
+{
+    if (!m_relatorio)
+        return;
+    if (QPrinterInfo::availablePrinters().isEmpty() || !m_printer->isValid()) {
+        QMessageBox::warning(this, QStringLiteral(".:: Advertência ::."),
+                             tr("Nenhuma impressora instalada nesta estação: o relatório não foi impresso.\r"
+                                "Instale uma impressora ou salve o relatório em PDF."));
+        return;
+    }
+    desenhar(*m_printer);
+}
 
 bool TF_Preview::SalvarPdf(const QString &arquivo)
 {

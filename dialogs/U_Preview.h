@@ -11,6 +11,7 @@ class QMenu;
 class QPagedPaintDevice;
 class QPrintPreviewWidget;
 class QPrinter;
+class QScrollBar;
 class QSpinBox;
 class QToolButton;
 
@@ -48,10 +49,18 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void imprimir();
     bool desenhar(QPagedPaintDevice &device);
+    QScrollBar *barra(Qt::Orientation o) const;
+    void rolar(Qt::Orientation o, int passos);
+    void paginaAbaixo();
+    void paginaAcima();
+    void fimDaPagina();
+    /// Scroll position at which `pagina` starts (past the end for a page after the last).
+    int topoDaPagina(int pagina);
     Relatorio m_relatorio;
     std::exception_ptr m_erro;
     std::unique_ptr<QPrinter> m_printer;

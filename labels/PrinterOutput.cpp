@@ -3,17 +3,26 @@
 #include "Cp1252.h"
 #include "CupsJob.h"
 #include "DbError.h"
+#include "Portas.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QUrl>
 
 #include <atomic>
 #include <optional>
 #include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace tervo {
 
@@ -64,27 +73,82 @@ std::vector<Etapa> enviarTcp(const QString &porta, const QByteArray &dados)
     return falhas;
 }
 
+/// Writes all of `dados` to the open descriptor, waiting at most `kWriteTimeoutMs`
+/// for a device that stops taking data (a printer that is off or jammed).
+bool escreverComPrazo(int fd, const QByteArray &dados)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    qsizetype feito = 0;
+    while (feito < dados.size()) {
+        const ssize_t n = ::write(fd, dados.constData() + feito, size_t(dados.size() - feito));
+        if (n > 0) {
+            feito += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        const qint64 resta = kWriteTimeoutMs - relogio.elapsed();
+        if (resta <= 0)
+            return false;
+        pollfd espera{fd, POLLOUT, 0};
+        const int r = ::poll(&espera, 1, int(resta));
+        if (r < 0 && errno != EINTR)
+            return false;
+        if (r > 0 && (espera.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            return false;
+    }
+    return true;
+}
+
 std::vector<Etapa> enviarArquivo(QString caminho, const QByteArray &dados)
 {
-    if (caminho.trimmed().isEmpty())
-        return {Etapa::Conexao};
-    if (QFileInfo(caminho).isDir()) {
+    // Never blocks on open (a serial line without carrier, a pipe nobody reads).
+    int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+    const QFileInfo info(caminho);
+    if (info.isDir()) {
         // A folder as port: one file per label, so nothing is overwritten.
         static std::atomic<quint64> sequencia{0};
         caminho = QDir(caminho).filePath(QStringLiteral("etiqueta-%1-%2.zpl")
                                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")))
                                              .arg(++sequencia, 6, 10, QLatin1Char('0')));
+        flags |= O_CREAT | O_EXCL;
+    } else if (info.isFile()) {
+        flags |= O_TRUNC;
     }
-    QFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    const int fd = ::open(QFile::encodeName(caminho).constData(), flags, 0644);
+    if (fd < 0)
         return {Etapa::Abertura};
     std::vector<Etapa> falhas;
-    if (f.write(dados) != dados.size())
+    if (!escreverComPrazo(fd, dados)) {
         falhas.push_back(Etapa::Envio);
-    f.close();
-    if (f.error() != QFileDevice::NoError && falhas.empty())
+        if (::isatty(fd))
+            ::tcflush(fd, TCOFLUSH);  // or closing would wait for the stuck output to drain
+    }
+    if (::close(fd) != 0 && falhas.empty())
         falhas.push_back(Etapa::Fechamento);
     return falhas;
+}
+
+/// Where a port name writes to: an existing absolute path as it is; a bare
+/// name (LPT1, ZEBRA) through the port alias folder, as serial ports are
+/// found. Anything else (a Windows share, a drive path, a relative path, a
+/// device that is not there) has no place to go.
+std::optional<QString> destinoArquivo(const QString &nome)
+{
+    if (nome.startsWith(u'/'))
+        return QFileInfo::exists(nome) ? std::optional<QString>(nome) : std::nullopt;
+    static const QRegularExpression nomeSimples(QStringLiteral("^[A-Za-z0-9_.-]+$"));
+    if (!nomeSimples.match(nome).hasMatch() || nome.startsWith(u'.'))
+        return std::nullopt;
+    for (const QString &n : {nome, nome.toUpper()}) {
+        const QString alias = caminhoDaPorta(n);
+        if (QFileInfo::exists(alias))
+            return alias;
+    }
+    return std::nullopt;
 }
 
 std::vector<Etapa> enviarImpressoraPadrao(const QString &porta, const QByteArray &dados)
@@ -113,7 +177,12 @@ std::vector<Etapa> enviar(const QString &porta, const QByteArray &dados, bool pr
         return enviarImpressoraPadrao(nome, dados);
     if (nome.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive))
         return enviarTcp(nome, dados);
-    return enviarArquivo(nome, dados);
+    if (nome.isEmpty())
+        return {Etapa::Conexao};
+    const std::optional<QString> destino = destinoArquivo(nome);
+    if (!destino)
+        return {Etapa::Abertura};
+    return enviarArquivo(*destino, dados);
 }
 
 } // namespace

@@ -11,9 +11,11 @@ using MostrarMensagemFn = std::function<void(const QString &, int, bool)>;
 
 /// Sends one label text (UTF-8, then CR LF) to a printer port: "TSPRN" is the
 /// default CUPS printer as a text job; "tcp://host:port" a network printer's
-/// raw port; an existing folder gets a new file per label; anything else is a
-/// file or device path. A blank text sends nothing. Failures raise db::Error
-/// with the operator's message.
+/// raw port; an existing absolute path is a device or file (an existing folder
+/// gets a new file per label); a bare name (LPT1) is looked up in the port
+/// alias folder. Any other name fails to open. Writes give up after a few
+/// seconds. A blank text sends nothing. Failures raise db::Error with the
+/// operator's message.
 void EnviarTextoImpressora(const QString &texto, const QString &porta);
 
 /// Sends a legacy label file to a port as one line (its lines joined) in the

@@ -30,17 +30,6 @@ const TParametrosEtiqueta *TParametrosEtiquetaList::GetParam(const QString &nome
     return nullptr;
 }
 
-QString PreencherModelo(QString modelo, const QStringList &colunas, const QVector<QVariant> &valores)
-{
-    for (qsizetype c = 0; c < colunas.size() && c < valores.size(); ++c) {
-        const QString texto = db::variantToText(valores[c]);
-        modelo.replace(QStringLiteral("<<") + colunas[c] + QStringLiteral(">>"), texto, Qt::CaseInsensitive);
-        modelo.replace(QStringLiteral("<<UNICODE ") + colunas[c] + QStringLiteral(">>"), HexParaTexto(texto),
-                       Qt::CaseInsensitive);
-    }
-    return modelo;
-}
-
 namespace {
 
 QString idTexto(double id) { return QString::number(id, 'g', 15); }
@@ -87,8 +76,16 @@ bool TParametrosEtiquetaList::ImprimirLayout(const QString &porta, const QString
         r.ParamByName(QStringLiteral("codigo_empresa")) = ObterEmpresa();
         r.ParamByName(QStringLiteral("estacao")) = NomeEstacao();
         r.Open();
+        if (!r.IsEmpty() && r.FieldByName(QStringLiteral("resolucao_impressora_zebra")).IsNull())
+            throw db::Error(QStringLiteral("Resolução da impressora Zebra não informada nos parâmetros da estação ")
+                            + NomeEstacao() + QStringLiteral(". Por favor verifique."));
         codigo = r.IsEmpty() ? QStringLiteral("1") : r.FieldByName(QStringLiteral("resolucao_impressora_zebra")).AsString();
     }
+    // A code with no template would send nothing and still count the label as printed.
+    if (codigo != QLatin1String("1") && codigo != QLatin1String("2") && codigo != QLatin1String("3"))
+        throw db::Error(QStringLiteral("Resolução da impressora Zebra (") + codigo
+                        + QStringLiteral(") não prevista: use 1 (203 dpi), 2 (300 dpi) ou 3 (600 dpi). Por favor "
+                                         "verifique."));
 
     db::Query layout;
     layout.Add(QStringLiteral("SELECT L.SQL, L.LAYOUT_ETIQUETA, L.LAYOUT_ETIQUETA_300dpi, L.LAYOUT_ETIQUETA_600dpi"));

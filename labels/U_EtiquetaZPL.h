@@ -45,7 +45,10 @@ void MontarParametrosEtiqueta(const TEtiqueta &etiqueta, const QString &sqlLayou
                               TParametrosEtiquetaList &lista);
 
 /// The template with `<<COLUMN>>` and `<<UNICODE COLUMN>>` of every column
-/// replaced (case ignored) by the row's values as text.
+/// replaced (case ignored) by the row's values as text. A value never starts
+/// a printer command: inside field data its "^" and "~" are written with the
+/// field's ^FH escape (a ^FH is added to a field that needs one and has none);
+/// the layout's own text is left as it is.
 QString PreencherModelo(QString modelo, const QStringList &colunas, const QVector<QVariant> &valores);
 
 } // namespace tervo

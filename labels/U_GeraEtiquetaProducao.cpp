@@ -289,6 +289,7 @@ bool TGeraEtiquetaTesteira::GerarEtiqueta(bool secundaria)
                         20, true);
         abortar = true;
         etiquetaImpressa = false;
+        etiqueta.retornoValidacaoTesteira = false;  // the run ends here: no label, no success
         return false;
     }
     bool resultado = false;

@@ -15,7 +15,8 @@ const QVector<ConsultaLeitura> &consultasDaLeitura()
     static const QVector<ConsultaLeitura> consultas{
         {QStringLiteral("Q_Balanca"),
          L({"select b.descricao_balanca, b.id_balanca, pbi.id_parametro_balanca_item, pbi.porta, pb.id_parametro_balanca,",
-            "       (select k.indice from (select (row_number() over (order by x.porta, x.ip_porta, x.ip)) - 1 indice,",
+            "       (select k.indice from (select (row_number() over (order by x.porta nulls last, x.ip_porta nulls last,",
+            "                                                             x.ip nulls last)) - 1 indice,",
             "                                     x.porta, x.ip_porta, x.ip",
             "                                from (select distinct i.porta, i.ip_porta, i.ip",
             "                                        from tervo_pcp.parametro_balanca_item i",
@@ -34,7 +35,7 @@ const QVector<ConsultaLeitura> &consultasDaLeitura()
             "    from tervo_pcp.parametro_balanca_item pbi",
             "    join tervo_pcp.parametro_balanca pb on pb.id_parametro_balanca = pbi.id_parametro_balanca",
             "   where pb.codigo_empresa = :CODIGO_EMPRESA and pb.estacao = :NOME_ESTACAO",
-            "   group by pbi.porta order by pbi.porta) x"})},
+            "   group by pbi.porta order by pbi.porta nulls last) x"})},
         {QStringLiteral("Q_DetalhesProduto"),
          L({"select pr.sequencial_produto, pr.codigo_produto, pr.permite_peso_padrao, pr.tipo_peso_padrao,",
             "       pr.peso_liquido, pr.peso_bruto, pr.tipo_classificacao, pr.utiliza_gancheira, pr.tara_gancheira,",

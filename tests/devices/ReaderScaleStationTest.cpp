@@ -173,6 +173,57 @@ TEST_P(ReaderScaleStation, APortInUseIsNotAvailableAndDetectionWritesTheFoundPor
     EXPECT_EQ(scalar(QStringLiteral("select porta from tervo_pcp.parametro_balanca_item")).toString(), QStringLiteral("COM5"));
 }
 
+TEST_P(ReaderScaleStation, DetectionHearsTheScaleThroughTheStationsOwnPort)
+{
+    QTemporaryDir fora;  // a device outside the alias folder, named by its path
+    const QString caminhoProprio = fora.filePath(QStringLiteral("balanca-usb"));
+    const struct {
+        QString registro, falaEm, gravada;
+    } casos[] = {
+        {QStringLiteral("COM3"), porta("COM3"), QStringLiteral("COM3")},          // found where it is: nothing written
+        {QStringLiteral("COM3"), porta("COM5"), QStringLiteral("COM5")},          // found elsewhere: written back
+        {caminhoProprio, caminhoProprio, caminhoProprio},                         // an absolute path probed as it is
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.falaEm.toStdString());
+        exec(QStringLiteral("update tervo_pcp.parametro_balanca_item set detectar_porta_serial = 1, porta = :p"),
+             {{QStringLiteral("p"), c.registro}});
+        test::PtyPair leitor(porta("COM2"), porta("leitor-sim"));
+        test::PtyPair com3(porta("COM3"), porta("c3-sim"));
+        test::PtyPair balanca(c.falaEm == porta("COM3") ? porta("c3b") : c.falaEm,
+                              c.falaEm == porta("COM3") ? porta("c3b-sim") : c.falaEm + QStringLiteral("-sim"));
+        test::PtyPair *fala = c.falaEm == porta("COM3") ? &com3 : &balanca;
+        ASSERT_TRUE(leitor.ok() && com3.ok() && balanca.ok()) << "socat";
+        std::atomic<bool> parar{false};
+        std::thread escala([&] {
+            while (!parar) {
+                fala->enviar("\x02" "S010050" "\x03");
+                QThread::msleep(2);
+            }
+        });
+        TF_ProducaoAutomatizada w;
+        w.show();
+        ASSERT_TRUE(w.selecionarLinha(2));
+        QStringList avisos;
+        {
+            test::ModalCloser closer([&](QWidget *m) {
+                if (auto *box = qobject_cast<QMessageBox *>(m))
+                    avisos << box->text();
+            });
+            w.btnInicio->click();
+        }
+        parar = true;
+        escala.join();
+        EXPECT_EQ(w.btnInicio->text(), QStringLiteral("Parar"));
+        EXPECT_FALSE(avisos.join(u'|').contains(QStringLiteral("Balança não localizada"))) << avisos.join(u'|').toStdString();
+        EXPECT_TRUE(w.ComPortBalanca().isOpen());
+        EXPECT_EQ(w.ComPortBalanca().portName(), c.falaEm);
+        EXPECT_EQ(scalar(QStringLiteral("select porta from tervo_pcp.parametro_balanca_item")).toString(), c.gravada);
+        if (w.btnInicio->text() == QStringLiteral("Parar"))
+            w.btnInicio->click();
+    }
+}
+
 TEST_P(ReaderScaleStation, ANetworkScaleWeighsToo)
 {
     const quint16 portaBalanca = test::closedPortBelow32768();  // the item keeps its port in 16 signed bits
@@ -217,6 +268,39 @@ TEST_P(ReaderScaleStation, ANetworkScaleWeighsToo)
     w.btnInicio->click();
     balanca.kill();
     balanca.waitForFinished();
+}
+
+TEST_P(ReaderScaleStation, TwoNetworkScalesAndASerialDefaultStart)
+{
+    // Network items have no port; their group comes after the serial ports.
+    for (int id : {2, 3})
+        exec(QStringLiteral("insert into tervo_pcp.parametro_balanca_item (id_parametro_balanca_item, "
+                            "id_parametro_balanca, id_balanca, padrao, comunicacao, porta, ip, ip_porta, tamanho_buffer, "
+                            "protocolo_captura_peso, detectar_porta_serial) values (:id, 1, 2, 0, 'I', null, '127.0.0.1', "
+                            ":p, 7, 0, 0)"),
+             {{QStringLiteral("id"), id}, {QStringLiteral("p"), 5000 + id}});
+    test::PtyPair leitor(porta("COM2"), porta("leitor-sim"));
+    test::PtyPair balanca(porta("COM3"), porta("balanca-sim"));
+    ASSERT_TRUE(leitor.ok() && balanca.ok()) << "socat";
+    TF_ProducaoAutomatizada w;
+    w.show();
+    ASSERT_TRUE(w.selecionarLinha(2));
+    QStringList vistos;
+    {
+        test::ModalCloser closer([&](QWidget *m) {
+            if (auto *box = qobject_cast<QMessageBox *>(m))
+                vistos << box->text();
+            else
+                vistos << m->windowTitle();
+        });
+        w.btnInicio->click();
+    }
+    EXPECT_TRUE(vistos.isEmpty()) << vistos.join(u'|').toStdString();
+    EXPECT_EQ(w.btnInicio->text(), QStringLiteral("Parar"));
+    EXPECT_TRUE(w.ComPortBalanca().isOpen());
+    EXPECT_EQ(w.ComPortBalanca().portName(), porta("COM3"));
+    if (w.btnInicio->text() == QStringLiteral("Parar"))
+        w.btnInicio->click();
 }
 
 TEST_P(ReaderScaleStation, StationsWithoutAScaleAreRefusedAndStayStopped)

@@ -2,7 +2,18 @@
 
 #include "Portas.h"
 #include "TParametrizacaoPeriferico.h"
+#include "TextoPacote.h"
 #include "U_RotinaBalanca.h"
+
+#include "FormatSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 using namespace tervo;
 
@@ -113,6 +124,82 @@ TEST(ScaleStrings, PacketsSplitAcrossReads)
     EXPECT_TRUE(SomenteNumeros(QStringLiteral("a1b2 3")) == QStringLiteral("123"));
     EXPECT_DOUBLE_EQ(TextoParaNumero(QStringLiteral("1.234,5"), -1), 1234.5);
     EXPECT_DOUBLE_EQ(TextoParaNumero(QStringLiteral("x"), -1), -1);
+}
+
+TEST(ScaleStrings, WeightsUseTheStationsDecimalSeparator)
+{
+    const db::FormatSettings antes = db::formatSettings();
+    const struct {
+        QChar separador;
+        const char *s;
+        double peso;  // the previous weight is 5
+    } cases[] = {
+        {u',', "E005000", 5}, {u',', "E1.23.4", 5}, {u',', "E01,234", 1.234},
+        {u'.', "E005000", 5}, {u'.', "E1.23.4", 0.1234}, {u'.', "E01.234", 1.234},
+    };
+    for (const auto &c : cases) {
+        db::FormatSettings f = antes;
+        f.decimalSeparator = c.separador;
+        db::setFormatSettings(f);
+        TBalanca b = convencional();
+        b.processarString(QStringLiteral("E005000"));
+        b.processarString(QString::fromLatin1(c.s));
+        EXPECT_DOUBLE_EQ(b.Peso(), c.peso) << c.s << " with " << c.separador.toLatin1();
+    }
+    db::setFormatSettings(antes);
+}
+
+TEST(ScaleStrings, FramedPacketsGiveTheirWeight)
+{
+    // The scale frames each reading as STX text ETX CR LF.
+    const QString quadro = QStringLiteral("\x02" "S010050" "\x03\r\n");
+    TBalanca b = convencional();
+    b.UtilizaProtocoloPrt1 = true;
+
+    // Serial, with no start or stop character set up: the port handler's trim drops the frame.
+    DivisorPacotes semDelimitador;
+    const QStringList pacotes = semDelimitador.alimentar(quadro);
+    ASSERT_EQ(pacotes.size(), 1);
+    b.processarString(apararPacote(pacotes.first()));
+    EXPECT_DOUBLE_EQ(b.Peso(), 10.05);
+
+    // Network: the packet is the N characters after the start character, frame
+    // ends included when N counts them; fields stay at their places either way.
+    for (int n : {7, 8}) {
+        TBalanca r = convencional();
+        r.UtilizaProtocoloPrt1 = true;
+        r.TamanhoBuffer = qint16(n);
+        r.CaracterInicioString = 2;
+        QString pacote;
+        r.geraStringLeitura(quadro + quadro, pacote);
+        ASSERT_EQ(pacote.size(), n);
+        r.processarString(pacote);
+        EXPECT_DOUBLE_EQ(r.Peso(), 10.05) << n;
+        EXPECT_TRUE(r.PesoEstavel());
+    }
+}
+
+TEST(SerialSettings, PortIniLivesInTheUsersOwnFolder)
+{
+    QTemporaryDir runtime;
+    const QByteArray antes = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    QDir(runtime.path()).mkdir(QStringLiteral("BORVESTA"));
+    QFile::setPermissions(runtime.filePath(QStringLiteral("BORVESTA")), QFileDevice::Permissions(0x7755));
+    const QString pasta = PastaTemporaria();
+    EXPECT_EQ(pasta, runtime.filePath(QStringLiteral("BORVESTA")) + u'/');
+    const QFileInfo info(pasta);
+    EXPECT_EQ(info.ownerId(), ::getuid());
+    EXPECT_EQ(info.permissions() & 0x0077, QFileDevice::Permissions()) << "nothing for the group or others";
+    EXPECT_TRUE(info.permissions() & QFileDevice::WriteOwner);
+    QSerialPort p;
+    p.setPortName(QStringLiteral("/dev/ttyS9"));
+    GravarConfiguracaoPorta(p, QString(), QStringLiteral("PORT.INI"));
+    EXPECT_TRUE(QFileInfo::exists(pasta + QStringLiteral("PORT.INI")));
+    if (antes.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", antes);
 }
 
 namespace {

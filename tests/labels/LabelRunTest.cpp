@@ -79,6 +79,20 @@ TEST_P(LabelRunTest, AWeighedBoxPrintsExactlyItsZpl)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")).toInt(), 0) << "no lot entry asked for";
 }
 
+TEST_P(LabelRunTest, AValueWithPrinterCommandsIsPrintedInsideItsField)
+{
+    exec(QStringLiteral("update tervo_ven.produto set descricao = '^XA~JR^FS' where sequencial_produto = 101"));
+    test::TcpSink printer;
+    const auto run = TGeraEtiquetaTesteira::CriarEtq(caixaPesada(printer.url()), false);
+    run->Aguardar();
+    EXPECT_TRUE(run->retornoValidacaoTesteira());
+    ASSERT_TRUE(printer.waitFor(1));
+    const QByteArray etiqueta = printer.received().first();
+    EXPECT_TRUE(etiqueta.contains("^FO30,120^A0N,48,48^FH_^FD1234 _5EXA_7EJR_5EFS^FS\n")) << etiqueta.toStdString();
+    EXPECT_EQ(etiqueta.count("^XA"), 1);
+    EXPECT_FALSE(etiqueta.contains("~JR"));
+}
+
 TEST_P(LabelRunTest, RunsNumberEveryLabelAfterTheFirstUnlessExempt)
 {
     const struct {
@@ -142,6 +156,45 @@ TEST_P(LabelRunTest, ADeadPrinterIsToldAndTheRunEndsNotPrinted)
     EXPECT_FALSE(run->retornoValidacaoTesteira());
     // A new layout that fails leaves the lot entry in place.
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")).toInt(), 1);
+}
+
+TEST_P(LabelRunTest, ALabelThatCannotBePrintedIsNeverASuccess)
+{
+    const struct {
+        const char *preparo;  // SQL run before the label, or null
+        double layout;
+        QString porta;        // empty: the test's printer
+        QString mensagem;
+    } casos[] = {
+        {nullptr, 77, {}, QStringLiteral("Verifique a existência do Layout Informado(77)!")},
+        {"update tervo_pcp.parametro_balanca set resolucao_impressora_zebra = null", 1, {},
+         QStringLiteral("Resolução da impressora Zebra não informada nos parâmetros da estação ESTACAO01. Por favor "
+                        "verifique.")},
+        {"update tervo_pcp.parametro_balanca set resolucao_impressora_zebra = '4'", 1, {},
+         QStringLiteral("Resolução da impressora Zebra (4) não prevista: use 1 (203 dpi), 2 (300 dpi) ou 3 (600 dpi). "
+                        "Por favor verifique.")},
+        {nullptr, 1, QStringLiteral("LPT1"), QStringLiteral("Problemas ao abrir a porta LPT1 da impressora !")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.mensagem.toStdString());
+        exec(QStringLiteral("update tervo_pcp.parametro_balanca set resolucao_impressora_zebra = '1'"));
+        if (c.preparo)
+            exec(QString::fromUtf8(c.preparo));
+        test::TcpSink printer;
+        TEtiqueta e = caixaPesada(c.porta.isEmpty() ? printer.url() : c.porta);
+        e.idLayoutImpressao = c.layout;
+        QStringList messages;
+        std::shared_ptr<TEtiquetaConclusao> run;
+        {
+            test::ModalCloser closer(
+                [&](QWidget *w) { messages << w->findChild<QLabel *>(QStringLiteral("lblMsg"))->text(); });
+            run = TGeraEtiquetaTesteira::CriarEtq(e, false);
+            run->Aguardar();
+        }
+        EXPECT_EQ(messages, QStringList{c.mensagem});
+        EXPECT_FALSE(run->retornoValidacaoTesteira());
+        EXPECT_EQ(printer.received().size(), 0);
+    }
 }
 
 TEST_P(LabelRunTest, LotEntryAndAutomaticProductionRows)
@@ -244,14 +297,16 @@ TEST_P(LabelRunTest, LayoutErrorsAsTheOperatorReadsThem)
     EXPECT_EQ(erro(2, QStringLiteral("1")),
               QStringLiteral("O campo Comando SQL do Layout Etiqueta (2) está vazio. Por favor verifique."));
 
-    // Two result rows print two labels; an unknown resolution prints nothing and succeeds.
+    // Two result rows print two labels; an unknown resolution is refused, not an empty success.
     exec(QStringLiteral("insert into tervo_ven.layout_exp (id_layout_exp, novo_layout, sql, layout_etiqueta) values "
                         "(9, 1, 'select codigo_produto from tervo_ven.produto where sequencial_produto in (101, 102) "
                         "and :NUMERO_CAIXA is not null order by 1', '^XA<<codigo_produto>>^XZ')"));
     EXPECT_EQ(erro(9, QStringLiteral("1")), QString());
     ASSERT_TRUE(printer.waitFor(2));
     EXPECT_EQ(printer.received(), (QList<QByteArray>{"^XA1234^XZ\r\n", "^XA2002^XZ\r\n"}));
-    EXPECT_EQ(erro(9, QStringLiteral("4")), QString());
+    EXPECT_EQ(erro(9, QStringLiteral("4")),
+              QStringLiteral("Resolução da impressora Zebra (4) não prevista: use 1 (203 dpi), 2 (300 dpi) ou 3 (600 "
+                             "dpi). Por favor verifique."));
     EXPECT_EQ(printer.received().size(), 2);
 }
 

@@ -10,6 +10,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace tervo;
 
 namespace {
@@ -35,6 +39,7 @@ TEST(PrinterOutput, TextGoesOutAsUtf8WithCrLf)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("zebra.prn"));
+    QFile(file).open(QIODevice::WriteOnly);  // a port is a device or file that is there
     EnviarTextoImpressora(QStringLiteral("^XA^FDAção 25,34 kg^FS^XZ"), file);
     EXPECT_EQ(readAll(file), QByteArray("^XA^FDA\xc3\xa7\xc3\xa3o 25,34 kg^FS^XZ\r\n"));
 
@@ -65,6 +70,68 @@ TEST(PrinterOutput, FailuresNameThePort)
               QStringLiteral("Problemas ao abrir conexão com a porta tcp:// da impressora !"));
 }
 
+TEST(PrinterOutput, EachFormOfPortNameGoesWhereTheOperatorMeansOrFails)
+{
+    QTemporaryDir dir, portas, trabalho;
+    qputenv("TERVO_PASTA_PORTAS", portas.path().toLocal8Bit());
+    const QString pastaAnterior = QDir::currentPath();
+    QDir::setCurrent(trabalho.path());  // where a name taken for a file would land
+    const QString arquivo = dir.filePath(QStringLiteral("zebra.prn"));
+    QFile(arquivo).open(QIODevice::WriteOnly);
+    const QString pelaPasta = dir.filePath(QStringLiteral("lp0"));
+    QFile(pelaPasta).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(pelaPasta, portas.filePath(QStringLiteral("ZEBRA"))));
+    test::TcpSink sink;
+    const QString falha = QStringLiteral("Problemas ao abrir a porta %1 da impressora !");
+    const struct {
+        QString porta;
+        QString erro;     // empty: printed
+        QString destino;  // where the text lands, when printed
+    } casos[] = {
+        {arquivo, {}, arquivo},
+        {QStringLiteral("ZEBRA"), {}, pelaPasta},
+        {QStringLiteral("zebra"), {}, pelaPasta},
+        {sink.url(), {}, {}},
+        {QStringLiteral("LPT1"), falha.arg(QStringLiteral("LPT1")), {}},
+        {QStringLiteral("COM1"), falha.arg(QStringLiteral("COM1")), {}},
+        {QStringLiteral("\\\\SERVIDOR\\ZEBRA"), falha.arg(QStringLiteral("\\\\SERVIDOR\\ZEBRA")), {}},
+        {QStringLiteral("C:\\etiquetas\\zebra.prn"), falha.arg(QStringLiteral("C:\\etiquetas\\zebra.prn")), {}},
+        {QStringLiteral("etiquetas/zebra.prn"), falha.arg(QStringLiteral("etiquetas/zebra.prn")), {}},
+        {QStringLiteral("/dev/usb/lp9"), falha.arg(QStringLiteral("/dev/usb/lp9")), {}},
+        {QStringLiteral(".."), falha.arg(QStringLiteral("..")), {}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.porta.toStdString());
+        const QStringList antes = QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        EXPECT_EQ(errorOf([&] { EnviarTextoImpressora(QStringLiteral("^XA^XZ"), c.porta); }), c.erro);
+        if (!c.destino.isEmpty()) {
+            EXPECT_EQ(readAll(c.destino), QByteArray("^XA^XZ\r\n"));
+            QFile(c.destino).resize(0);
+        }
+        EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), antes)
+            << "nothing written in the working folder";
+    }
+    EXPECT_TRUE(sink.waitFor(1));
+    QDir::setCurrent(pastaAnterior);
+    qunsetenv("TERVO_PASTA_PORTAS");
+}
+
+TEST(PrinterOutput, ADeviceThatStopsReadingTimesOut)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("zebra"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int leitor = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);  // opened, never read
+    ASSERT_GE(leitor, 0);
+    const QString grande = QStringLiteral("^XA^FD%1^FS^XZ").arg(QString(1 << 20, u'x'));
+    EXPECT_EQ(errorOf([&] { EnviarTextoImpressora(grande, fifo); }),
+              QStringLiteral("Problemas ao enviar dados para a impressora !"));
+    ::close(leitor);
+    // Nobody at the other end at all: no wait on opening either.
+    EXPECT_EQ(errorOf([&] { EnviarTextoImpressora(QStringLiteral("^XA^XZ"), fifo); }),
+              QStringLiteral("Problemas ao abrir a porta ") + fifo + QStringLiteral(" da impressora !"));
+}
+
 TEST(PrinterOutput, LegacyFilesGoToThePortAsOneLineInTheWindowsCodePage)
 {
     QTemporaryDir dir;
@@ -75,6 +142,7 @@ TEST(PrinterOutput, LegacyFilesGoToThePortAsOneLineInTheWindowsCodePage)
         f.write("N\r\nA50,0,0,1,1,1,N,\"Pe\xe7" "as\"\r\nP1\r\n");
     }
     const QString port = dir.filePath(QStringLiteral("lpt1"));
+    QFile(port).open(QIODevice::WriteOnly);
     QStringList shown;
     const auto mostrar = [&](const QString &m, int, bool) { shown << m; };
     EXPECT_FALSE(ImprimirArquivoPorta(label, port, mostrar));
@@ -98,6 +166,38 @@ TEST(LabelTemplate, PlaceholdersAreReplacedIgnoringCase)
     EXPECT_EQ(PreencherModelo(QStringLiteral("<<numero_caixa>>|<<NUMERO_CAIXA>>|<<Peso>>|<<UNICODE nome>>|<<DATA>>|<<OUTRA>>"),
                               cols, row),
               QStringLiteral("00000042007|00000042007|25,34|AB|15/12/2026|<<OUTRA>>"));
+}
+
+TEST(LabelTemplate, AValueNeverStartsAPrinterCommand)
+{
+    const QStringList cols{QStringLiteral("V"), QStringLiteral("W")};
+    const QString perigo = QStringLiteral("^XA~JR^FS");
+    const struct {
+        const char *modelo;
+        QString valor;
+        const char *esperado;
+    } casos[] = {
+        // Plain values go in as they are; the layout's own commands are untouched.
+        {"^XA^FO1,1^FD<<V>>^FS^XZ", QStringLiteral("A_1 ok"), "^XA^FO1,1^FDA_1 ok^FS^XZ"},
+        // A field without ^FH gets one, with an indicator its own text does not use.
+        {"^XA^FO1,1^FD<<V>>^FS^XZ", perigo, "^XA^FO1,1^FH_^FD_5EXA_7EJR_5EFS^FS^XZ"},
+        {"^XA^FO1,1^FDLote_7 <<V>>^FS^XZ", perigo, "^XA^FO1,1^FH\\^FDLote_7 \\5EXA\\7EJR\\5EFS^FS^XZ"},
+        // A field with its own ^FH keeps it; the indicator in a value is escaped too.
+        {"^XA^FO1,1^FH\\^FD<<V>>^FS^XZ", QStringLiteral("a\\b^"), "^XA^FO1,1^FH\\^FDa\\5Cb\\5E^FS^XZ"},
+        {"^XA^FH^FD<<V>>^FS^XZ", QStringLiteral("x_y"), "^XA^FH^FDx_5Fy^FS^XZ"},
+        // Only the field that needs it is touched.
+        {"^XA^FO1,1^FD<<W>>^FS^FO2,2^FD<<V>>^FS^XZ", perigo,
+         "^XA^FO1,1^FDw^FS^FO2,2^FH_^FD_5EXA_7EJR_5EFS^FS^XZ"},
+        // Outside field data a value cannot start a command either.
+        {"^XA^PQ<<V>>^XZ", perigo, "^XA^PQ_5EXA_7EJR_5EFS^XZ"},
+        // A value holding a placeholder is not filled again.
+        {"^XA^FD<<V>>^FS^XZ", QStringLiteral("<<W>>"), "^XA^FD<<W>>^FS^XZ"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.modelo);
+        EXPECT_EQ(PreencherModelo(QString::fromUtf8(c.modelo), cols, {c.valor, QStringLiteral("w")}),
+                  QString::fromUtf8(c.esperado));
+    }
 }
 
 TEST(BoxNumber, PicturesPadWithZeros)
