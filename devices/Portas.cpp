@@ -271,7 +271,7 @@ void FecharDispositivo(QTcpServer &servidor)
         servidor.close();
 }
 
-bool VerificarConexaoSocket(QTcpSocket &socket, const AvisoFn &aviso)
+bool VerificarConexaoSocket(QTcpSocket &socket, const AvisoFn &aviso, quint16 porta)
 {
     for (int i = 0; i < 2; ++i) {
         socket.waitForConnected(300);
@@ -279,7 +279,7 @@ bool VerificarConexaoSocket(QTcpSocket &socket, const AvisoFn &aviso)
     }
     if (socket.state() == QAbstractSocket::ConnectedState)
         return true;
-    aviso(avisoPorta(socket.peerName() + u':' + QString::number(socket.peerPort())));
+    aviso(avisoPorta(socket.peerName() + u':' + QString::number(porta ? porta : socket.peerPort())));
     return false;
 }
 

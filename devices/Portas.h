@@ -59,7 +59,8 @@ void FecharDispositivo(QTcpServer &servidor);
 /// Snapshot of the port's settings as INI; read back by LerConfiguracaoPorta.
 void GravarConfiguracaoPorta(const QSerialPort &porta, const QString &pasta, const QString &arquivo);
 bool LerConfiguracaoPorta(QSerialPort &porta, const QString &pasta, const QString &arquivo);
-bool VerificarConexaoSocket(QTcpSocket &socket, const AvisoFn &aviso);
+/// `porta` names the port asked for in the warning (an unconnected socket knows no peer port).
+bool VerificarConexaoSocket(QTcpSocket &socket, const AvisoFn &aviso, quint16 porta = 0);
 /// The first text that arrives on the named port within ~120 ms, or empty.
 QString TestarPortaSerial(QSerialPort &porta, const QString &nome);
 /// Finds the port the scale talks on (when the record asks) and writes a new one back.

@@ -1,7 +1,9 @@
 #include "CanalAplipack.h"
 
 #include "CicloCaixa.h"
+#include "Portas.h"
 #include "Query.h"
+#include "TThreadLeitura.h"
 
 #include <QTcpSocket>
 
@@ -32,15 +34,17 @@ void CanalAplipack::abrir(CicloCaixa &, db::Query &linha, const void *dono)
     m_porta = quint16(origem.FieldByName(QStringLiteral("port_automatizacao")).AsInteger());
     m_janela.assumirDispositivos(dono);
     if (m_host.isEmpty() || m_porta == 0) {
-        rastro(QStringLiteral("Não foi possível abrir a porta de comunicação \"")
-               + QStringLiteral("host ou porta da esteira não parametrizados"));
-        return;
+        m_janela.avisar(QStringLiteral("Não foi possível abrir a porta de comunicação \"")
+                        + QStringLiteral("host ou porta da esteira não parametrizados"));
+        throw TThreadLeitura::AbortarInicio{};
     }
     QTcpSocket &socket = m_janela.clienteEsteira();
     m_ligacoes << connect(&socket, &QTcpSocket::readyRead, this, &CanalAplipack::ler)
                << connect(&socket, &QTcpSocket::connected, this, [this] {
-                      if (m_foraDoAr)
+                      if (m_foraDoAr) {
                           rastro(QStringLiteral("Aplipack: conexão restabelecida com %1:%2").arg(m_host).arg(m_porta));
+                          m_janela.mostrarStatus(QStringLiteral("ERP Disponível - Aguardando Retorno Server Aplipack..."));
+                      }
                       m_foraDoAr = false;
                   })
                << connect(&socket, &QTcpSocket::disconnected, this,
@@ -50,6 +54,9 @@ void CanalAplipack::abrir(CicloCaixa &, db::Query &linha, const void *dono)
                   });
     m_reconexao.start();
     conectar();
+    // The controller may come later: the run starts and keeps trying, and says so.
+    if (!VerificarConexaoSocket(socket, [this](const QString &m) { m_janela.avisar(m); }, m_porta))
+        perdida(socket.errorString());
 }
 
 void CanalAplipack::conectar()
@@ -64,11 +71,13 @@ void CanalAplipack::perdida(const QString &motivo)
     if (m_foraDoAr)
         return;
     m_foraDoAr = true;
-    rastro(QStringLiteral("Aplipack: sem conexão com %1:%2 (%3); nova tentativa a cada %4 s")
-               .arg(m_host)
-               .arg(m_porta)
-               .arg(motivo)
-               .arg(kReconexaoMs / 1000));
+    const QString texto = QStringLiteral("Aplipack: sem conexão com %1:%2 (%3); nova tentativa a cada %4 s")
+                              .arg(m_host)
+                              .arg(m_porta)
+                              .arg(motivo)
+                              .arg(kReconexaoMs / 1000);
+    rastro(texto);
+    m_janela.mostrarStatus(texto);  // UI thread: the line must not look like it waits for boxes
 }
 
 void CanalAplipack::ler()
@@ -127,7 +136,16 @@ QString CanalAplipack::esperarCaixa(CicloCaixa &c)
            + u'%' + m.pesoGramas + u'g';
 }
 
-void CanalAplipack::aguardando() { status(QStringLiteral("ERP Disponível - Aguardando Retorno Server Aplipack...")); }
+void CanalAplipack::aguardando()
+{
+    if (m_foraDoAr)
+        status(QStringLiteral("Aplipack: sem conexão com %1:%2; nova tentativa a cada %3 s")
+                   .arg(m_host)
+                   .arg(m_porta)
+                   .arg(kReconexaoMs / 1000));
+    else
+        status(QStringLiteral("ERP Disponível - Aguardando Retorno Server Aplipack..."));
+}
 
 void CanalAplipack::sincronizar() { status(QStringLiteral("Executando Processo...")); }
 

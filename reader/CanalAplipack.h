@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+#include <atomic>
+
 namespace tervo {
 
 /// Aplipack: the station connects to the controller's server with the
@@ -38,7 +40,7 @@ private:
     DivisorAplipack m_divisor;
     QTimer m_reconexao;
     QTimer m_silencio;
-    bool m_foraDoAr = false;  // one trace line per outage
+    std::atomic<bool> m_foraDoAr{false};  // one trace line per outage; read by the reading thread
     QList<QMetaObject::Connection> m_ligacoes;
 };
 

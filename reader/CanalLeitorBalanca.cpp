@@ -83,7 +83,7 @@ void CanalLeitorBalanca::abrir(CicloCaixa &c, db::Query &, const void *dono)
                && m_janela.ssClientBalanca().state() != QAbstractSocket::ConnectedState) {
         FecharDispositivo(m_janela.ComPortBalanca());
         AbrirDispositivoBalanca(m_janela.ssClientBalanca(), r, aviso);
-        VerificarConexaoSocket(m_janela.ssClientBalanca(), aviso);
+        VerificarConexaoSocket(m_janela.ssClientBalanca(), aviso, quint16(r.balancaIpPorta));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "CicloCaixa.h"
 #include "Cp1252.h"
 #include "Query.h"
+#include "TThreadLeitura.h"
 #include "UiThread.h"
 
 #include <QHostAddress>
@@ -40,8 +41,11 @@ void CanalTorfresma::abrir(CicloCaixa &, db::Query &linha, const void *dono)
     m_hostPermitido = linha.FieldByName(QStringLiteral("host_automatizacao")).AsString();
     m_aceite = connect(&servidor, &QTcpServer::newConnection, this, &CanalTorfresma::aceitar);
     const auto porta = quint16(linha.FieldByName(QStringLiteral("port_automatizacao")).AsInteger());
-    if (!servidor.listen(QHostAddress::Any, porta))
-        rastro(QStringLiteral("Não foi possível abrir a porta de comunicação \"") + servidor.errorString());
+    if (!servidor.listen(QHostAddress::Any, porta)) {
+        // A run that cannot hear its controller must not look like it runs.
+        m_janela.avisar(QStringLiteral("Não foi possível abrir a porta de comunicação \"") + servidor.errorString());
+        throw TThreadLeitura::AbortarInicio{};
+    }
 }
 
 void CanalTorfresma::aceitar()

@@ -42,7 +42,7 @@ void TF_ProducaoAutomatizada::btnatualizarClick()
     m_monitorCarregado = false;  // a failed reload leaves an empty grid, read whole next time
     MainTable.Close();
     m_monitor->limpar();
-    const QDate dia = cxDateEdit1->date();
+    const QDate dia = edtDataProducao->date();
     const double linha = linhaDoMonitor();
     const QDateTime inicio(dia, QTime(0, 0));
     MainTable.ParamByName(QStringLiteral("data_criacao")) = inicio;
@@ -80,7 +80,7 @@ void TF_ProducaoAutomatizada::atualizarMonitor()
 {
     // Requests that arrive while this one runs ask for the next.
     m_atualizacaoPedida = false;
-    if (!m_monitorCarregado || m_diaMonitor != cxDateEdit1->date() || m_linhaMonitor != linhaDoMonitor()) {
+    if (!m_monitorCarregado || m_diaMonitor != edtDataProducao->date() || m_linhaMonitor != linhaDoMonitor()) {
         btnatualizarClick();  // another day or line: the whole day
         return;
     }

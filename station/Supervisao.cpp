@@ -63,8 +63,8 @@ void TF_ProducaoAutomatizada::ControlarProcesso(short modo)
         if (m_thread)
             m_thread->Parar();
     }
-    DBLookupComboBox1->setEnabled(modo != 1);
-    cxDateEdit1->setEnabled(modo != 1);
+    cbLinhaProducao->setEnabled(modo != 1);
+    edtDataProducao->setEnabled(modo != 1);
 }
 
 void TF_ProducaoAutomatizada::TimerThreadTimer()

@@ -117,18 +117,18 @@ void TF_ProducaoAutomatizada::montarTela()
     rotulo(0)->setObjectName(QStringLiteral("lblLinha"));
     rotulo(1)->setObjectName(QStringLiteral("lblData"));
     rotulo(2)->setObjectName(QStringLiteral("lblEstacao"));
-    DBLookupComboBox1 = new QComboBox(this);
-    DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
-    DBLookupComboBox1->setFont(fonte(20));
-    DBLookupComboBox1->setMinimumWidth(380);
-    cxDateEdit1 = new QDateEdit(this);
-    cxDateEdit1->setObjectName(QStringLiteral("cxDateEdit1"));
-    cxDateEdit1->setFont(fonte(20));
-    cxDateEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    cxDateEdit1->setMinimumDate(kSemData);
-    cxDateEdit1->setSpecialValueText(QStringLiteral(" "));
-    cxDateEdit1->setCalendarPopup(true);
-    cxDateEdit1->setDate(kSemData);
+    cbLinhaProducao = new QComboBox(this);
+    cbLinhaProducao->setObjectName(QStringLiteral("cbLinhaProducao"));
+    cbLinhaProducao->setFont(fonte(20));
+    cbLinhaProducao->setMinimumWidth(380);
+    edtDataProducao = new QDateEdit(this);
+    edtDataProducao->setObjectName(QStringLiteral("edtDataProducao"));
+    edtDataProducao->setFont(fonte(20));
+    edtDataProducao->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    edtDataProducao->setMinimumDate(kSemData);
+    edtDataProducao->setSpecialValueText(QStringLiteral(" "));
+    edtDataProducao->setCalendarPopup(true);
+    edtDataProducao->setDate(kSemData);
     edtestacao = new QLineEdit(this);
     edtestacao->setObjectName(QStringLiteral("edtestacao"));
     edtestacao->setFont(fonte(20));
@@ -143,8 +143,8 @@ void TF_ProducaoAutomatizada::montarTela()
     btnInicio->setFont(fonte(20, true));
     btnInicio->setStyleSheet(QStringLiteral("color: white"));
     btnInicio->setText(QStringLiteral("Iniciar"));
-    topo->addWidget(DBLookupComboBox1, 1, 0);
-    topo->addWidget(cxDateEdit1, 1, 1);
+    topo->addWidget(cbLinhaProducao, 1, 0);
+    topo->addWidget(edtDataProducao, 1, 1);
     topo->addWidget(edtestacao, 1, 2);
     topo->addWidget(pnInicio, 1, 3);
     edtprogresso = new QLineEdit(this);
@@ -152,10 +152,10 @@ void TF_ProducaoAutomatizada::montarTela()
     edtprogresso->setReadOnly(true);
     edtprogresso->setFont(fonte(32));
     topo->addWidget(edtprogresso, 2, 0, 1, 4);
-    Button1 = new QPushButton(QStringLiteral("Ping"), this);
-    Button2 = new QPushButton(QStringLiteral("Porta"), this);
-    SpinEdit1 = new QSpinBox(this);
-    for (QWidget *w : {static_cast<QWidget *>(Button1), static_cast<QWidget *>(Button2), static_cast<QWidget *>(SpinEdit1)})
+    btnPing = new QPushButton(QStringLiteral("Ping"), this);
+    btnTestarPorta = new QPushButton(QStringLiteral("Porta"), this);
+    edtDiagnostico = new QSpinBox(this);
+    for (QWidget *w : {static_cast<QWidget *>(btnPing), static_cast<QWidget *>(btnTestarPorta), static_cast<QWidget *>(edtDiagnostico)})
         w->hide();
 
     btnatualizar = new QToolButton(this);
@@ -171,11 +171,11 @@ void TF_ProducaoAutomatizada::montarTela()
     direita->addWidget(btnTabelaErros);
     direita->addStretch();
 
-    cxGrid1 = new QTableView(this);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    grdMonitor = new QTableView(this);
+    grdMonitor->setObjectName(QStringLiteral("grdMonitor"));
     m_monitor = new MonitorModel(this);
-    cxGrid1->setModel(m_monitor);
-    configurarGradeMonitor(*cxGrid1);
+    grdMonitor->setModel(m_monitor);
+    configurarGradeMonitor(*grdMonitor);
 
     pnERROR_9999 = new QFrame(this);
     pnERROR_9999->setObjectName(QStringLiteral("pnERROR_9999"));
@@ -211,7 +211,7 @@ void TF_ProducaoAutomatizada::montarTela()
     legenda->addWidget(cbReiniciaThread);
 
     auto *centro = new QHBoxLayout;
-    centro->addWidget(cxGrid1, 1);
+    centro->addWidget(grdMonitor, 1);
     centro->addLayout(direita);
     auto *tudo = new QVBoxLayout(this);
     tudo->addLayout(topo);
@@ -224,11 +224,11 @@ void TF_ProducaoAutomatizada::montarTela()
     connect(btnInicio, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { btnInicioClick(); }); });
     connect(btnatualizar, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { btnatualizarClick(); }); });
     connect(btnTabelaErros, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { btnTabelaErrosClick(); }); });
-    connect(DBLookupComboBox1, &QComboBox::currentIndexChanged, this,
+    connect(cbLinhaProducao, &QComboBox::currentIndexChanged, this,
             [this] { runGuarded(this, [this] { Q_EmpresaAfterScroll(); }); });
-    connect(cxDateEdit1, &QDateEdit::dateChanged, this, [this] { runGuarded(this, [this] { AtualizarBotaoInicio(); }); });
+    connect(edtDataProducao, &QDateEdit::dateChanged, this, [this] { runGuarded(this, [this] { AtualizarBotaoInicio(); }); });
     connect(edtprogresso, &QLineEdit::textChanged, this, [this] { edtprogressoChange(); });
-    connect(Button2, &QPushButton::clicked, this, [this] {
+    connect(btnTestarPorta, &QPushButton::clicked, this, [this] {
         Monitoragem(PortIsOpen(9095, qEnvironmentVariable("TERVO_ENDERECO_DIAGNOSTICO")) ? QStringLiteral("OPEN")
                                                                                         : QStringLiteral("NOT OPEN"));
     });
@@ -282,18 +282,18 @@ void TF_ProducaoAutomatizada::FormShow()
     m_aplipack.Close();
     m_aplipack.Open();
     {
-        const QSignalBlocker bloqueio(DBLookupComboBox1);
-        DBLookupComboBox1->clear();
+        const QSignalBlocker bloqueio(cbLinhaProducao);
+        cbLinhaProducao->clear();
         for (m_empresa.First(); !m_empresa.Eof(); m_empresa.Next())
-            DBLookupComboBox1->addItem(m_empresa.FieldByName(QStringLiteral("descricao")).AsString(),
+            cbLinhaProducao->addItem(m_empresa.FieldByName(QStringLiteral("descricao")).AsString(),
                                        m_empresa.FieldByName(QStringLiteral("id_linha_producao")).Value());
         m_empresa.First();
-        DBLookupComboBox1->setCurrentIndex(-1);  // the list shows no line until the operator picks one
+        cbLinhaProducao->setCurrentIndex(-1);  // the list shows no line until the operator picks one
     }
     m_tituloAsuan = m_empresa.FieldByName(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")).AsString() == QLatin1String("Asuan");
     retranslateUi();
     AtualizarBotaoInicio();
-    cxDateEdit1->setDate(DataServidor().date());
+    edtDataProducao->setDate(DataServidor().date());
     edtestacao->setText(NomeEstacao());
     m_estacao.set(edtestacao->text());
     const QVariant empresa = m_empresa.FieldByName(QStringLiteral("codigo_empresa")).Value();
@@ -338,8 +338,8 @@ void TF_ProducaoAutomatizada::selecaoAutomatica()
 
 bool TF_ProducaoAutomatizada::linhaSelecionadaCompleta() const
 {
-    return !edtestacao->text().isEmpty() && DBLookupComboBox1->currentIndex() >= 0
-           && cxDateEdit1->date() != kSemData;
+    return !edtestacao->text().isEmpty() && cbLinhaProducao->currentIndex() >= 0
+           && edtDataProducao->date() != kSemData;
 }
 
 void TF_ProducaoAutomatizada::AtualizarBotaoInicio()
@@ -360,7 +360,7 @@ void TF_ProducaoAutomatizada::AtualizarBotaoInicio()
 
 void TF_ProducaoAutomatizada::Q_EmpresaAfterScroll()
 {
-    const int linha = DBLookupComboBox1->currentIndex();
+    const int linha = cbLinhaProducao->currentIndex();
     if (linha >= 0)
         m_empresa.SetRecNo(linha);
     AtualizarBotaoInicio();
@@ -372,9 +372,9 @@ void TF_ProducaoAutomatizada::Q_EmpresaAfterScroll()
 
 bool TF_ProducaoAutomatizada::selecionarLinha(double idLinha)
 {
-    for (int i = 0; i < DBLookupComboBox1->count(); ++i) {
-        if (DBLookupComboBox1->itemData(i).toDouble() == idLinha) {
-            DBLookupComboBox1->setCurrentIndex(i);
+    for (int i = 0; i < cbLinhaProducao->count(); ++i) {
+        if (cbLinhaProducao->itemData(i).toDouble() == idLinha) {
+            cbLinhaProducao->setCurrentIndex(i);
             return true;
         }
     }

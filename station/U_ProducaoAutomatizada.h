@@ -49,18 +49,18 @@ public:
     ~TF_ProducaoAutomatizada() override;
 
     // Controls, by their names in the station's documentation.
-    QComboBox *DBLookupComboBox1 = nullptr;
-    QDateEdit *cxDateEdit1 = nullptr;
+    QComboBox *cbLinhaProducao = nullptr;  ///< the line list, DBLookupComboBox1 in the station's documentation
+    QDateEdit *edtDataProducao = nullptr;  ///< the production date, cxDateEdit1
     QLineEdit *edtestacao = nullptr;
     QFrame *pnInicio = nullptr;
     QPushButton *btnInicio = nullptr;
     QLineEdit *edtprogresso = nullptr;
-    QPushButton *Button1 = nullptr;
-    QPushButton *Button2 = nullptr;
-    QSpinBox *SpinEdit1 = nullptr;
+    QPushButton *btnPing = nullptr;  ///< hidden diagnostics button "Ping", Button1
+    QPushButton *btnTestarPorta = nullptr;  ///< hidden port probe, Button2
+    QSpinBox *edtDiagnostico = nullptr;  ///< hidden diagnostics number, SpinEdit1
     QToolButton *btnatualizar = nullptr;
     QToolButton *btnTabelaErros = nullptr;
-    QTableView *cxGrid1 = nullptr;
+    QTableView *grdMonitor = nullptr;  ///< the production monitor, cxGrid1
     QFrame *pnERROR_9999 = nullptr;
     QFrame *pnERROR_0005 = nullptr;
     QCheckBox *cbMonitorar = nullptr;

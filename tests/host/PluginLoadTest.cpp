@@ -138,7 +138,7 @@ TEST_P(PluginLoadTest, TwoStationsStartedTogetherKeepTheirOwnLanguageCompanyAndL
     QWidget *station = topLevel(QStringLiteral("F_ProducaoAutomatizada"));
     ASSERT_NE(station, nullptr);
     EXPECT_EQ(station->windowTitle().left(24), QStringLiteral("Producción Automática - "));
-    auto *linha = station->findChild<QComboBox *>(QStringLiteral("DBLookupComboBox1"));
+    auto *linha = station->findChild<QComboBox *>(QStringLiteral("cbLinhaProducao"));
     ASSERT_NE(linha, nullptr);
     EXPECT_EQ(linha->currentData().toDouble(), 2.0);
     delete station;

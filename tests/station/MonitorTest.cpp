@@ -28,9 +28,9 @@ protected:
             return;
         window = std::make_unique<TF_ProducaoAutomatizada>();
         window->show();
-        hoje = window->cxDateEdit1->date();
+        hoje = window->edtDataProducao->date();
         ASSERT_TRUE(window->selecionarLinha(1));
-        modelo = window->cxGrid1->model();
+        modelo = window->grdMonitor->model();
         QObject::connect(modelo, &QAbstractItemModel::modelReset, [this] { ++resets; });
     }
     void TearDown() override
@@ -111,7 +111,7 @@ TEST_P(MonitorTest, ARefreshAfterABoxAddsNewRowsAndChangedOnesWithoutAReset)
     EXPECT_EQ(modelo->index(2, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 117, 117));
 
     // Row heights are fixed; the message wraps within them.
-    const QTableView &grade = *window->cxGrid1;
+    const QTableView &grade = *window->grdMonitor;
     EXPECT_EQ(grade.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     EXPECT_TRUE(grade.wordWrap());
 }
@@ -173,9 +173,9 @@ TEST_P(MonitorTest, AnotherDayOrLineIsReadWhole)
         std::function<void()> mudar;
         QStringList esperado;
     } casos[] = {
-        {"date", [&] { window->cxDateEdit1->setDate(hoje.addDays(-1)); }, {QStringLiteral("ontem linha 1")}},
+        {"date", [&] { window->edtDataProducao->setDate(hoje.addDays(-1)); }, {QStringLiteral("ontem linha 1")}},
         {"line", [&] { window->selecionarLinha(2); }, {}},
-        {"date again", [&] { window->cxDateEdit1->setDate(hoje); }, {QStringLiteral("hoje linha 2")}},
+        {"date again", [&] { window->edtDataProducao->setDate(hoje); }, {QStringLiteral("hoje linha 2")}},
     };
     for (const auto &c : casos) {
         c.mudar();

@@ -57,7 +57,7 @@ TEST_P(StationWindowTest, StartPanelFollowsTheSelectionAndF10)
 {
     TF_ProducaoAutomatizada &w = abrir();
     EXPECT_EQ(w.edtestacao->text(), QStringLiteral("ESTACAO01"));
-    EXPECT_EQ(w.cxDateEdit1->date(), QDate::currentDate());
+    EXPECT_EQ(w.edtDataProducao->date(), QDate::currentDate());
     EXPECT_EQ(w.edtprogresso->text(), QStringLiteral("Aguardando iniciar o processo..."));
     EXPECT_EQ(painel(), QColor(160, 160, 164)) << "no line chosen yet";
     f10();
@@ -66,24 +66,24 @@ TEST_P(StationWindowTest, StartPanelFollowsTheSelectionAndF10)
     ASSERT_TRUE(w.selecionarLinha(1));
     EXPECT_EQ(painel(), QColor(0, 128, 0));
     EXPECT_TRUE(w.pnInicio->isEnabled());
-    w.cxDateEdit1->setDate(w.cxDateEdit1->minimumDate());  // cleared
+    w.edtDataProducao->setDate(w.edtDataProducao->minimumDate());  // cleared
     EXPECT_EQ(painel(), QColor(160, 160, 164));
     EXPECT_FALSE(w.pnInicio->isEnabled());
-    w.cxDateEdit1->setDate(QDate::currentDate());
+    w.edtDataProducao->setDate(QDate::currentDate());
 
     f10();
     EXPECT_EQ(w.btnInicio->text(), QStringLiteral("Parar"));
     EXPECT_EQ(painel(), QColor(204, 0, 0));
     EXPECT_TRUE(w.TimerThread.isActive());
-    EXPECT_FALSE(w.DBLookupComboBox1->isEnabled());
-    EXPECT_FALSE(w.cxDateEdit1->isEnabled());
+    EXPECT_FALSE(w.cbLinhaProducao->isEnabled());
+    EXPECT_FALSE(w.edtDataProducao->isEnabled());
     ASSERT_NE(w.threadAtual(), nullptr);
 
     f10();
     EXPECT_EQ(w.btnInicio->text(), QStringLiteral("Iniciar"));
     EXPECT_EQ(painel(), QColor(0, 128, 0));
     EXPECT_FALSE(w.TimerThread.isActive());
-    EXPECT_TRUE(w.DBLookupComboBox1->isEnabled());
+    EXPECT_TRUE(w.cbLinhaProducao->isEnabled());
     EXPECT_EQ(w.edtprogresso->text(), QStringLiteral("Parado"));
     EXPECT_EQ(w.edtprogresso->palette().color(QPalette::Text), QColor(255, 0, 0));
     w.mostrarStatus(QStringLiteral("Parado."));
@@ -94,16 +94,16 @@ TEST_P(StationWindowTest, LinesOfTheUserAndTodas)
 {
     TF_ProducaoAutomatizada &w = abrir();
     QStringList linhas;
-    for (int i = 0; i < w.DBLookupComboBox1->count(); ++i)
-        linhas << w.DBLookupComboBox1->itemText(i);
+    for (int i = 0; i < w.cbLinhaProducao->count(); ++i)
+        linhas << w.cbLinhaProducao->itemText(i);
     EXPECT_EQ(linhas, (QStringList{QStringLiteral("DESOSSA 01 - ESTEIRA TORFRESMA"),
                                    QStringLiteral("EMBALAGEM 02 - LEITOR E BALANÇA"), QStringLiteral("TODAS")}));
     window.reset();
     exec(QStringLiteral("delete tervo_pcp.usuario_linha_producao"));
     TF_ProducaoAutomatizada &sem = abrir();
-    ASSERT_EQ(sem.DBLookupComboBox1->count(), 1);
-    EXPECT_EQ(sem.DBLookupComboBox1->itemText(0), QStringLiteral("TODAS"));
-    sem.DBLookupComboBox1->setCurrentIndex(0);
+    ASSERT_EQ(sem.cbLinhaProducao->count(), 1);
+    EXPECT_EQ(sem.cbLinhaProducao->itemText(0), QStringLiteral("TODAS"));
+    sem.cbLinhaProducao->setCurrentIndex(0);
     EXPECT_EQ(painel(), QColor(0, 128, 0));
 }
 
@@ -118,7 +118,7 @@ TEST_P(StationWindowTest, TheTimerRecyclesTheThreadAndAnErrorEndStops)
     ASSERT_TRUE(primeira);
     EXPECT_TRUE(test::pumpUntil([&] { return w.threadAtual() && w.threadAtual() != primeira.data(); }, 5000));
     EXPECT_EQ(w.btnInicio->text(), QStringLiteral("Parar"));
-    EXPECT_FALSE(w.DBLookupComboBox1->isEnabled());
+    EXPECT_FALSE(w.cbLinhaProducao->isEnabled());
     EXPECT_TRUE(test::pumpUntil([&] { return primeira.isNull(); }, 5000)) << "the old thread ends and goes";
 
     // A thread that ends on an error stops the run.
@@ -126,7 +126,7 @@ TEST_P(StationWindowTest, TheTimerRecyclesTheThreadAndAnErrorEndStops)
     w.threadAtual()->Terminar();
     EXPECT_TRUE(test::pumpUntil([&] { return w.btnInicio->text() == QLatin1String("Iniciar"); }, 5000));
     EXPECT_FALSE(w.TimerThread.isActive());
-    EXPECT_TRUE(w.DBLookupComboBox1->isEnabled());
+    EXPECT_TRUE(w.cbLinhaProducao->isEnabled());
 }
 
 TEST_P(StationWindowTest, AControllerOtherThanTheLinesIsRefused)
