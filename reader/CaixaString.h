@@ -28,6 +28,8 @@ std::optional<double> numeroDaCaixa(const QString &texto, QChar decimal = QChar(
 
 /// The string that stands for an unreadable reader string.
 QString caixaIlegivel();
+/// Length of a reader string that can start a box string; any other is unreadable.
+constexpr qsizetype kTamanhoLeitor = 25;
 
 /// An Aplipack message's fields: pre-label code 3-9, product 11-16, pieces
 /// 17-19, weight in kg 21-25 with "." as decimal point.
