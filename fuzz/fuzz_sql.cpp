@@ -36,6 +36,15 @@ QStringList literais(const QString &sql)
     return out;
 }
 
+/// Whether every literal ends with its quote (an even count: doubled ones are text).
+bool fechados(const QStringList &literais)
+{
+    for (const QString &l : literais)
+        if (l.count(u'\'') % 2 != 0)
+            return false;
+    return true;
+}
+
 /// Whether `parte` appears in `todo` in order, gaps allowed.
 bool subsequencia(const QStringList &parte, const QStringList &todo)
 {
@@ -67,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
             literaisSaida += literais(a[i].text);
         }
         // Text inside string literals is never changed, dropped or reordered.
-        FUZZ_CHECK(subsequencia(literaisEntrada, literaisSaida));
+        // (A literal left open to the end of the text is no literal: the
+        // statement is wrong whatever the translation makes of it.)
+        if (fechados(literaisEntrada))
+            FUZZ_CHECK(subsequencia(literaisEntrada, literaisSaida));
     }
     return 0;
 }

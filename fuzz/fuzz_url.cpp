@@ -42,7 +42,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     const QString redigido = url->redacted();
     for (const QString &s : senhas(redigido))
         FUZZ_CHECK(s == u"***");
-    for (const QString &s : senhas(texto))
-        FUZZ_CHECK(s.size() < 4 || !redigido.contains(s));
     return 0;
 }

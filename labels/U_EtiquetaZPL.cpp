@@ -32,13 +32,32 @@ const TParametrosEtiqueta *TParametrosEtiquetaList::GetParam(const QString &nome
 
 QString PreencherModelo(QString modelo, const QStringList &colunas, const QVector<QVariant> &valores)
 {
-    for (qsizetype c = 0; c < colunas.size() && c < valores.size(); ++c) {
-        const QString texto = db::variantToText(valores[c]);
-        modelo.replace(QStringLiteral("<<") + colunas[c] + QStringLiteral(">>"), texto, Qt::CaseInsensitive);
-        modelo.replace(QStringLiteral("<<UNICODE ") + colunas[c] + QStringLiteral(">>"), HexParaTexto(texto),
-                       Qt::CaseInsensitive);
+    // One pass over the template: a value is never read as a placeholder, so a
+    // value holding "<<COLUMN>>" neither fills in another column nor multiplies the text.
+    const qsizetype n = qMin(colunas.size(), valores.size());
+    QStringList marcas;
+    for (qsizetype c = 0; c < n; ++c)
+        marcas << QStringLiteral("<<") + colunas[c] + QStringLiteral(">>")
+               << QStringLiteral("<<UNICODE ") + colunas[c] + QStringLiteral(">>");
+    QString out;
+    qsizetype de = 0;
+    for (qsizetype i = modelo.indexOf(u"<<"); i >= 0; i = modelo.indexOf(u"<<", de)) {
+        out += QStringView(modelo).sliced(de, i - de);
+        const QStringView resto = QStringView(modelo).sliced(i);
+        qsizetype m = 0;
+        while (m < marcas.size() && !resto.startsWith(marcas[m], Qt::CaseInsensitive))
+            ++m;
+        if (m == marcas.size()) {
+            out += u'<';
+            de = i + 1;
+            continue;
+        }
+        const QString texto = db::variantToText(valores[m / 2]);
+        out += m % 2 == 0 ? texto : HexParaTexto(texto);
+        de = i + marcas[m].size();
     }
-    return modelo;
+    out += QStringView(modelo).sliced(de);
+    return out;
 }
 
 namespace {

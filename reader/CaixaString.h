@@ -42,7 +42,7 @@ struct MensagemAplipack {
 MensagemAplipack lerMensagemAplipack(const QString &mensagem);
 
 /// Splits a Torfresma TCP stream into box strings: each ends at its "g". A
-/// peer that sends more than `kMaxPendente` bytes without one loses them.
+/// message of more than `kMaxPendente` bytes before its "g" is lost whole.
 class DivisorTorfresma {
 public:
     static constexpr int kMaxPendente = 1024;
@@ -53,12 +53,13 @@ public:
 
 private:
     QByteArray m_pendente;
+    bool m_descartando = false;  // inside an overlong message, until its "g"
     bool m_descartou = false;
 };
 
 /// Splits an Aplipack TCP stream into messages: each ends at CR, LF or ETX;
-/// STX and NUL are framing, not text. Blank lines are no messages. A peer
-/// that sends more than `kMaxPendente` bytes without an end loses them.
+/// STX and NUL are framing, not text. Blank lines are no messages. A message
+/// of more than `kMaxPendente` bytes before its end (or silence) is lost whole.
 class DivisorAplipack {
 public:
     static constexpr int kMaxPendente = 4096;
@@ -67,12 +68,14 @@ public:
     /// The text received since the last end, as one message (for controllers
     /// that end a message by falling silent); empty when there is none.
     QString esvaziar();
-    bool pendente() const { return !m_pendente.isEmpty(); }
+    /// Whether a message has begun and not ended (an overlong one too).
+    bool pendente() const { return !m_pendente.isEmpty() || m_descartando; }
     /// Whether the last feed discarded an overlong fragment.
     bool descartou() const { return m_descartou; }
 
 private:
     QByteArray m_pendente;
+    bool m_descartando = false;  // inside an overlong message, until its end
     bool m_descartou = false;
 };
 

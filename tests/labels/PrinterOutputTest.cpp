@@ -100,6 +100,22 @@ TEST(LabelTemplate, PlaceholdersAreReplacedIgnoringCase)
               QStringLiteral("00000042007|00000042007|25,34|AB|15/12/2026|<<OUTRA>>"));
 }
 
+TEST(LabelTemplate, ValuesAreNeverReadAsPlaceholders)
+{
+    // A value that names a column is printed as it stands: it neither pulls in
+    // that column nor, chained over a row's columns, multiplies the label text.
+    QStringList cols;
+    QVector<QVariant> row;
+    for (char c = 'A'; c <= 'P'; ++c) {
+        cols << QString(QChar(c));
+        row << QStringLiteral("<<%1>>").arg(QChar(c + 1)).repeated(8);
+    }
+    const QString zpl = PreencherModelo(QStringLiteral("^FD<<A>>^FS ^FD<<unicode b>>^FS"), cols, row);
+    EXPECT_EQ(zpl, QStringLiteral("^FD") + row[0].toString() + QStringLiteral("^FS ^FD^FS"));
+    EXPECT_EQ(PreencherModelo(QStringLiteral("<<<A>>>"), {QStringLiteral("A")}, {QStringLiteral("<<A>>")}),
+              QStringLiteral("<<<A>>>"));
+}
+
 TEST(BoxNumber, PicturesPadWithZeros)
 {
     EXPECT_EQ(formatarComMascara(1234, QStringLiteral("00000000")), QStringLiteral("00001234"));

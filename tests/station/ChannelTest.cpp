@@ -40,7 +40,35 @@ TEST(AplipackFraming, MessagesEndAtALineEndWhateverTheReadsCarry)
     // A peer that never ends a message cannot grow the buffer without bound.
     EXPECT_TRUE(d.alimentar(QByteArray(DivisorAplipack::kMaxPendente + 1, 'x')).isEmpty());
     EXPECT_TRUE(d.descartou());
-    EXPECT_EQ(d.alimentar("AB\n"), QStringList{QStringLiteral("AB")});
+    EXPECT_TRUE(d.pendente()) << "the overlong message goes on until its end or silence";
+    EXPECT_TRUE(d.alimentar("AB\n").isEmpty()) << "the rest of the overlong message";
+    EXPECT_EQ(d.alimentar("CD\n"), QStringList{QStringLiteral("CD")});
+    EXPECT_TRUE(d.alimentar(QByteArray(DivisorAplipack::kMaxPendente + 1, 'x')).isEmpty());
+    EXPECT_TRUE(d.esvaziar().isEmpty()) << "silence ends an overlong message too";
+    EXPECT_EQ(d.alimentar("EF\n"), QStringList{QStringLiteral("EF")});
+}
+
+TEST(ConveyorFraming, OverlongMessagesAreLostWholeHoweverTheReadsCutThem)
+{
+    // Found by fuzzing: an overlong message was delivered when it came in one
+    // read, and its tail was delivered as a message of its own when it came in two.
+    const QByteArray caixa("0000012340000056789R1012%25340g");
+    const QByteArray torfresma = QByteArray(DivisorTorfresma::kMaxPendente + 1, 'x') + "g" + caixa;
+    const QByteArray aplipack = QByteArray(DivisorAplipack::kMaxPendente + 1, 'x') + "\r\nCBA100000 00123401024.00\r\n";
+    for (const qsizetype pedaco : {qsizetype(1), qsizetype(7), qsizetype(1000), qsizetype(1 << 20)}) {
+        DivisorTorfresma t;
+        DivisorAplipack a;
+        QStringList caixas, mensagens;
+        for (qsizetype de = 0; de < torfresma.size(); de += pedaco)
+            caixas += t.alimentar(torfresma.mid(de, pedaco));
+        for (qsizetype de = 0; de < aplipack.size(); de += pedaco)
+            mensagens += a.alimentar(aplipack.mid(de, pedaco));
+        EXPECT_EQ(caixas, QStringList{QString::fromLatin1(caixa)}) << pedaco;
+        EXPECT_EQ(mensagens, QStringList{QStringLiteral("CBA100000 00123401024.00")}) << pedaco;
+    }
+    // A message of exactly the limit is still a message.
+    DivisorTorfresma t;
+    EXPECT_EQ(t.alimentar(QByteArray(DivisorTorfresma::kMaxPendente, '1') + "g").size(), 1);
 }
 
 TEST(DevicePackets, ControlCharactersAndBlanksAreTrimmedAtBothEnds)
