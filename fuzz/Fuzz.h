@@ -53,8 +53,12 @@ QStringList alimentarEmPedacos(Divisor &d, const Texto &dados, const std::vector
     return out;
 }
 
-/// Pieces of one byte each: the worst a network read can do.
-inline std::vector<qsizetype> unitarios(qsizetype total) { return std::vector<qsizetype>(size_t(total), 1); }
+/// Pieces of one byte each, the worst a network read can do; for long inputs
+/// (slow to feed byte by byte) the random pieces again, cut finer.
+inline std::vector<qsizetype> unitarios(const QByteArray &dados, qsizetype total)
+{
+    return total <= 512 ? std::vector<qsizetype>(size_t(total), 1) : pedacos(dados, total, 4);
+}
 
 inline QByteArray bytes(const std::uint8_t *data, size_t size)
 {

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     const QStringList deUmaVez = inteiro.alimentar(fluxo);
     const QString restoInteiro = inteiro.esvaziar();
     // Framing does not depend on how the network cut the stream.
-    for (const auto &tamanhos : {fuzz::pedacos(fluxo, fluxo.size()), fuzz::unitarios(fluxo.size())}) {
+    for (const auto &tamanhos : {fuzz::pedacos(fluxo, fluxo.size()), fuzz::unitarios(fluxo, fluxo.size())}) {
         DivisorAplipack d;
         FUZZ_CHECK(fuzz::alimentarEmPedacos(d, fluxo, tamanhos) == deUmaVez);
         FUZZ_CHECK(d.esvaziar() == restoInteiro);

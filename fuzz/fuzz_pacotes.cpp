@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     // With an end string a packet is whole whatever the reads carried; without
     // one each read is a packet, as the serial component delivers it.
     if (!inteiro.fim.isEmpty()) {
-        for (const auto &tamanhos : {fuzz::pedacos(dados, fluxo.size()), fuzz::unitarios(fluxo.size())}) {
+        for (const auto &tamanhos : {fuzz::pedacos(dados, fluxo.size()), fuzz::unitarios(dados, fluxo.size())}) {
             DivisorPacotes d;
             d.inicio = inteiro.inicio;
             d.fim = inteiro.fim;

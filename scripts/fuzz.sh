@@ -25,9 +25,14 @@ if ! dpkg-query -W -f='${Status}' clang libclang-rt-dev 2>/dev/null | grep -q "i
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends clang libclang-rt-dev >/dev/null
 fi
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTERVO_FUZZ=ON -DTERVO_BUILD_TESTS=OFF \
+# Line tables are all a sanitizer report needs, and they keep the build short.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only" \
+  -DTERVO_FUZZ=ON -DTERVO_BUILD_TESTS=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" --target fuzz_targets -j"$(nproc)"
+cmake --build "$build" --target fuzz_targets -j"$(nproc)" >"$build/build.log" 2>&1 || {
+  tail -40 "$build/build.log" >&2
+  exit 1
+}
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen

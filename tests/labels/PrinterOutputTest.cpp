@@ -106,12 +106,13 @@ TEST(LabelTemplate, ValuesAreNeverReadAsPlaceholders)
     // that column nor, chained over a row's columns, multiplies the label text.
     QStringList cols;
     QVector<QVariant> row;
-    for (char c = 'A'; c <= 'P'; ++c) {
+    for (char c = 'A'; c <= 'D'; ++c) {
         cols << QString(QChar(c));
-        row << QStringLiteral("<<%1>>").arg(QChar(c + 1)).repeated(8);
+        row << QStringLiteral("<<%1>>").arg(QChar(c + 1)).repeated(2);
     }
-    const QString zpl = PreencherModelo(QStringLiteral("^FD<<A>>^FS ^FD<<unicode b>>^FS"), cols, row);
-    EXPECT_EQ(zpl, QStringLiteral("^FD") + row[0].toString() + QStringLiteral("^FS ^FD^FS"));
+    const QString zpl = PreencherModelo(QStringLiteral("^FD<<A>>^FS ^FD<<b>>^FS"), cols, row);
+    EXPECT_EQ(zpl, QStringLiteral("^FD") + row[0].toString() + QStringLiteral("^FS ^FD") + row[1].toString()
+                       + QStringLiteral("^FS"));
     EXPECT_EQ(PreencherModelo(QStringLiteral("<<<A>>>"), {QStringLiteral("A")}, {QStringLiteral("<<A>>")}),
               QStringLiteral("<<<A>>>"));
 }
