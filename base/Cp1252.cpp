@@ -41,8 +41,10 @@ QByteArray toCp1252(const QString &text)
                 break;
             }
         }
-        if (mapped == '?' && u >= 0x80 && u <= 0x9F)
-            mapped = char(u);  // undefined positions round-trip as themselves
+        // Undefined positions round-trip as themselves; the other C1 controls
+        // have no byte (theirs stands for another character).
+        if (mapped == '?' && u >= 0x80 && u <= 0x9F && kHigh[u - 0x80] == 0)
+            mapped = char(u);
         out += mapped;
     }
     return out;

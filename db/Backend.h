@@ -27,6 +27,8 @@ public:
     virtual void executeScript(const QString &sql) = 0;
     /// The database user the session reports as USER.
     virtual QString sessionUser() = 0;
+    /// Whether the open transaction already failed, so a COMMIT would only roll it back.
+    virtual bool transactionFailed() const { return false; }
 };
 
 } // namespace tervo::db

@@ -225,4 +225,6 @@ void PostgresBackend::executeScript(const QString &sql)
         throw DatabaseError(errorText(m_conn));
 }
 
+bool PostgresBackend::transactionFailed() const { return PQtransactionStatus(m_conn) == PQTRANS_INERROR; }
+
 } // namespace tervo::db

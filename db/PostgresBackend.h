@@ -25,6 +25,7 @@ public:
     ResultSet execute(const PreparedStatement &stmt, const QVector<QVariant> &values) override;
     void executeScript(const QString &sql) override;
     QString sessionUser() override;
+    bool transactionFailed() const override;
     pg_conn *handle() const { return m_conn; }
 
 private:

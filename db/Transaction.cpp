@@ -74,6 +74,9 @@ void Transaction::terminar(bool confirmar)
     const QString sp = savepoint(m_nivel);
     if (confirmar) {
         try {
+            // The server ends a failed transaction's COMMIT as a rollback without an error.
+            if (m_nivel == 0 && backend->transactionFailed())
+                throw DatabaseError(QStringLiteral("Transação com erro não confirmada"));
             backend->executeScript(m_nivel == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT ") + sp);
             return;
         } catch (...) {

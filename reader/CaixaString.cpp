@@ -60,22 +60,32 @@ MensagemAplipack lerMensagemAplipack(const QString &mensagem)
 
 QStringList DivisorTorfresma::alimentar(const QByteArray &dados)
 {
+    // An overlong message is dropped whole, up to its "g", however the reads cut it.
     m_descartou = false;
-    m_pendente += dados;
     QStringList mensagens;
-    for (qsizetype fim = m_pendente.indexOf('g'); fim >= 0; fim = m_pendente.indexOf('g')) {
-        mensagens << fromCp1252(m_pendente.left(fim + 1));
-        m_pendente.remove(0, fim + 1);
-    }
-    if (m_pendente.size() > kMaxPendente) {
+    for (qsizetype de = 0; de < dados.size();) {
+        const qsizetype g = dados.indexOf('g', de);
+        const qsizetype corpo = (g < 0 ? dados.size() : g) - de;
+        if (!m_descartando && m_pendente.size() + corpo > kMaxPendente) {
+            m_pendente.clear();
+            m_descartando = m_descartou = true;
+        }
+        if (!m_descartando)
+            m_pendente += dados.mid(de, corpo);
+        if (g < 0)
+            break;
+        if (!m_descartando)
+            mensagens << fromCp1252(m_pendente + 'g');
         m_pendente.clear();
-        m_descartou = true;
+        m_descartando = false;
+        de = g + 1;
     }
     return mensagens;
 }
 
 QStringList DivisorAplipack::alimentar(const QByteArray &dados)
 {
+    // An overlong message is dropped whole, up to its end, however the reads cut it.
     m_descartou = false;
     QStringList mensagens;
     for (const char c : dados) {
@@ -83,21 +93,23 @@ QStringList DivisorAplipack::alimentar(const QByteArray &dados)
             const QString m = esvaziar();
             if (!m.isEmpty())
                 mensagens << m;
-        } else if (c != '\x02' && c != '\0') {
-            m_pendente += c;
+        } else if (c != '\x02' && c != '\0' && !m_descartando) {
+            if (m_pendente.size() < kMaxPendente) {
+                m_pendente += c;
+            } else {
+                m_pendente.clear();
+                m_descartando = m_descartou = true;
+            }
         }
-    }
-    if (m_pendente.size() > kMaxPendente) {
-        m_pendente.clear();
-        m_descartou = true;
     }
     return mensagens;
 }
 
 QString DivisorAplipack::esvaziar()
 {
-    const QString m = apararPacote(fromCp1252(m_pendente));
+    const QString m = m_descartando ? QString() : apararPacote(fromCp1252(m_pendente));
     m_pendente.clear();
+    m_descartando = false;
     return m;
 }
 

@@ -28,6 +28,8 @@ std::optional<double> numeroDaCaixa(const QString &texto, QChar decimal = QChar(
 
 /// The string that stands for an unreadable reader string.
 QString caixaIlegivel();
+/// Length of a reader string that can start a box string; any other is unreadable.
+constexpr qsizetype kTamanhoLeitor = 25;
 
 /// An Aplipack message's fields: pre-label code 3-9, product 11-16, pieces
 /// 17-19, weight in kg 21-25 with "." as decimal point.
@@ -40,7 +42,7 @@ struct MensagemAplipack {
 MensagemAplipack lerMensagemAplipack(const QString &mensagem);
 
 /// Splits a Torfresma TCP stream into box strings: each ends at its "g". A
-/// peer that sends more than `kMaxPendente` bytes without one loses them.
+/// message of more than `kMaxPendente` bytes before its "g" is lost whole.
 class DivisorTorfresma {
 public:
     static constexpr int kMaxPendente = 1024;
@@ -51,26 +53,39 @@ public:
 
 private:
     QByteArray m_pendente;
+    bool m_descartando = false;  // inside an overlong message, until its "g"
     bool m_descartou = false;
 };
 
 /// Splits an Aplipack TCP stream into messages: each ends at CR, LF or ETX;
-/// STX and NUL are framing, not text. Blank lines are no messages. A peer
-/// that sends more than `kMaxPendente` bytes without an end loses them.
+/// STX and NUL are framing, not text. Blank lines are no messages. A message
+/// of more than `kMaxPendente` bytes before its end (or silence) is lost whole.
 class DivisorAplipack {
 public:
     static constexpr int kMaxPendente = 4096;
+    /// The layout's length: its last field, the weight, ends at position 25.
+    static constexpr int kTamanhoMensagem = 25;
     /// Feeds received bytes (Windows-1252); returns the complete messages.
     QStringList alimentar(const QByteArray &dados);
     /// The text received since the last end, as one message (for controllers
     /// that end a message by falling silent); empty when there is none.
     QString esvaziar();
-    bool pendente() const { return !m_pendente.isEmpty(); }
+    /// Whether a message has begun and not ended (an overlong one too).
+    bool pendente() const { return !m_pendente.isEmpty() || m_descartando; }
+    /// Bytes of the message begun and not ended.
+    qsizetype tamanhoPendente() const { return m_pendente.size(); }
+    /// Forgets a message begun (the connection it came on is gone).
+    void limpar()
+    {
+        m_pendente.clear();
+        m_descartando = false;
+    }
     /// Whether the last feed discarded an overlong fragment.
     bool descartou() const { return m_descartou; }
 
 private:
     QByteArray m_pendente;
+    bool m_descartando = false;  // inside an overlong message, until its end
     bool m_descartou = false;
 };
 

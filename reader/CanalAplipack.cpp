@@ -15,7 +15,12 @@ CanalAplipack::CanalAplipack(JanelaProducao &janela) : CanalEsteira(janela)
     connect(&m_reconexao, &QTimer::timeout, this, &CanalAplipack::conectar);
     m_silencio.setSingleShot(true);
     m_silencio.setInterval(kSilencioMs);
-    connect(&m_silencio, &QTimer::timeout, this, [this] { entregar(m_divisor.esvaziar()); });
+    // A controller that sends no line end has its message taken when it falls
+    // silent, but only once a whole layout has come: a shorter fragment waits.
+    connect(&m_silencio, &QTimer::timeout, this, [this] {
+        if (m_divisor.tamanhoPendente() >= DivisorAplipack::kTamanhoMensagem)
+            entregar(m_divisor.esvaziar());
+    });
 }
 
 CanalAplipack::~CanalAplipack()
@@ -41,14 +46,18 @@ void CanalAplipack::abrir(CicloCaixa &, db::Query &linha, const void *dono)
     QTcpSocket &socket = m_janela.clienteEsteira();
     m_ligacoes << connect(&socket, &QTcpSocket::readyRead, this, &CanalAplipack::ler)
                << connect(&socket, &QTcpSocket::connected, this, [this] {
+                      m_divisor.limpar();
                       if (m_foraDoAr) {
                           rastro(QStringLiteral("Aplipack: conexão restabelecida com %1:%2").arg(m_host).arg(m_porta));
                           m_janela.mostrarStatus(QStringLiteral("ERP Disponível - Aguardando Retorno Server Aplipack..."));
                       }
                       m_foraDoAr = false;
                   })
-               << connect(&socket, &QTcpSocket::disconnected, this,
-                          [this] { perdida(QStringLiteral("conexão encerrada pelo servidor")); })
+               << connect(&socket, &QTcpSocket::disconnected, this, [this] {
+                      ler();  // what came before the end is still whole messages
+                      m_divisor.limpar();
+                      perdida(QStringLiteral("conexão encerrada pelo servidor"));
+                  })
                << connect(&socket, &QTcpSocket::errorOccurred, this, [this, &socket](QAbstractSocket::SocketError) {
                       perdida(socket.errorString());
                   });
@@ -117,7 +126,8 @@ QString CanalAplipack::esperarCaixa(CicloCaixa &c)
         c.vERRO = textoErro(ErroEsteira::E0023);
     m_janela.vControleValor().set(mensagem);
     const QString caixa = mensagem;
-    if (!c.vERRO.isEmpty() || c.parar())
+    // A message taken is a whole box: it is processed even when a stop is asked meanwhile.
+    if (!c.vERRO.isEmpty())
         return caixa;
     const MensagemAplipack m = lerMensagemAplipack(mensagem);
     c.idAlfa = m.idAlfa;

@@ -108,7 +108,7 @@ QString CanalLeitorBalanca::lerCaixa(CicloCaixa &c)
             return !leitor.isEmpty();
         }))
         return {};
-    if (leitor.size() != 25) {
+    if (leitor.size() != kTamanhoLeitor) {
         c.vERRO = textoErro(ErroEsteira::E0019) + QStringLiteral(": ") + leitor;
         return caixaIlegivel();
     }

@@ -3,6 +3,7 @@
 #include "CicloCaixa.h"
 #include "Cp1252.h"
 #include "Query.h"
+#include "TextoPacote.h"
 #include "TThreadLeitura.h"
 #include "UiThread.h"
 
@@ -88,7 +89,7 @@ void CanalTorfresma::ler(quint64 id)
         return;
     for (const QString &mensagem : it->divisor.alimentar(it->socket->readAll())) {
         // Line ends between box strings are not part of the next one.
-        if (!m_janela.vRetornossServerAutomatizacao().push(mensagem.trimmed(), id))
+        if (!m_janela.vRetornossServerAutomatizacao().push(apararPacote(mensagem), id))
             rastro(QStringLiteral("Torfresma: fila cheia, mensagem mais antiga descartada"));
     }
     if (it->divisor.descartou())

@@ -7,6 +7,7 @@
 #include "RegrasEtiqueta.h"
 #include "TEtiqueta.h"
 #include "U_GeraEtiquetaProducao.h"
+#include "UiThread.h"
 
 namespace tervo {
 
@@ -137,18 +138,25 @@ void CicloCaixa::GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa)
 void CicloCaixa::falhaEtiqueta()
 {
     erro(ErroEsteira::E9992);
-    db::Query &pa = q("Q_InsereProducao_Automatica");
-    pa.ParamByName(QStringLiteral("id_producao_automatica")) = proximoIdProducaoAutomatica();
-    pa.ParamByName(QStringLiteral("id_linha_producao")) = vLinhaProducao;
-    pa.ParamByName(QStringLiteral("string_plc")) = FRetorno;
-    pa.ParamByName(QStringLiteral("mensagem_erro")) = vERRO;
-    pa.ParamByName(QStringLiteral("id_pre_etiqueta")) = FNumeroCaixa.toDouble();
-    pa.ParamByName(QStringLiteral("id_lote_entrada")) =
-        vIdLoteEntrada > 0 ? QVariant(vIdLoteEntrada) : QVariant(QMetaType::fromType<double>());
-    pa.ParamByName(QStringLiteral("data_producao")) =
-        db::isNullValue(data_producao) ? QVariant(QMetaType::fromType<QDateTime>()) : QVariant(data_producao.toDateTime());
-    pa.ParamByName(QStringLiteral("id_tabela_pcp")) = numero_op.toDouble();
-    pa.ExecSQL();
+    try {
+        db::Query &pa = q("Q_InsereProducao_Automatica");
+        pa.ParamByName(QStringLiteral("id_producao_automatica")) = proximoIdProducaoAutomatica();
+        pa.ParamByName(QStringLiteral("id_linha_producao")) = vLinhaProducao;
+        pa.ParamByName(QStringLiteral("string_plc")) = FRetorno;
+        pa.ParamByName(QStringLiteral("mensagem_erro")) = vERRO;
+        pa.ParamByName(QStringLiteral("id_pre_etiqueta")) = FNumeroCaixa.toDouble();
+        pa.ParamByName(QStringLiteral("id_lote_entrada")) =
+            vIdLoteEntrada > 0 ? QVariant(vIdLoteEntrada) : QVariant(QMetaType::fromType<double>());
+        pa.ParamByName(QStringLiteral("data_producao")) =
+            db::isNullValue(data_producao) ? QVariant(QMetaType::fromType<QDateTime>()) : QVariant(data_producao.toDateTime());
+        pa.ParamByName(QStringLiteral("id_tabela_pcp")) = numero_op.toDouble();
+        pa.ExecSQL();
+    } catch (const std::exception &falha) {
+        // The box keeps its answers; the station goes on with the next one.
+        JanelaProducao *janela = &m_janela;
+        const QString texto = QStringLiteral("Falha da etiqueta sem registro: ") + textoFalha(falha);
+        runOnUiThread([janela, texto] { janela->Monitoragem(texto); }, false, m_janela.contexto());
+    }
 }
 
 } // namespace tervo

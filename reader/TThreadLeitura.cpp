@@ -144,12 +144,15 @@ void TThreadLeitura::Execute()
             Sincronizar();
             // Checks and writes commit together before the label (its own thread) is waited for.
             c.ProcessarCaixa();
-            if (c.vERRO.isEmpty())
-                c.GeraEtiquetaCaixa(1, c.vNumeroCaixa);
             if (c.vERRO.isEmpty()) {
+                c.GeraEtiquetaCaixa(1, c.vNumeroCaixa);
+                // Registered whatever its label did: the controller hears that first,
+                // then a failed label's rejection.
                 m_canal->responder(c, true);
-                Aguardando();
-                ExecutaBotaoAtualizar();
+                if (c.vERRO.isEmpty()) {
+                    Aguardando();
+                    ExecutaBotaoAtualizar();
+                }
             }
             if (!c.vERRO.isEmpty())
                 rejeitada = true;

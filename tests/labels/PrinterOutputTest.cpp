@@ -200,6 +200,23 @@ TEST(LabelTemplate, AValueNeverStartsAPrinterCommand)
     }
 }
 
+TEST(LabelTemplate, ValuesAreNeverReadAsPlaceholders)
+{
+    // A value that names a column is printed as it stands: it neither pulls in
+    // that column nor, chained over a row's columns, multiplies the label text.
+    QStringList cols;
+    QVector<QVariant> row;
+    for (char c = 'A'; c <= 'D'; ++c) {
+        cols << QString(QChar(c));
+        row << QStringLiteral("<<%1>>").arg(QChar(c + 1)).repeated(2);
+    }
+    const QString zpl = PreencherModelo(QStringLiteral("^FD<<A>>^FS ^FD<<b>>^FS"), cols, row);
+    EXPECT_EQ(zpl, QStringLiteral("^FD") + row[0].toString() + QStringLiteral("^FS ^FD") + row[1].toString()
+                       + QStringLiteral("^FS"));
+    EXPECT_EQ(PreencherModelo(QStringLiteral("<<<A>>>"), {QStringLiteral("A")}, {QStringLiteral("<<A>>")}),
+              QStringLiteral("<<<A>>>"));
+}
+
 TEST(BoxNumber, PicturesPadWithZeros)
 {
     EXPECT_EQ(formatarComMascara(1234, QStringLiteral("00000000")), QStringLiteral("00001234"));

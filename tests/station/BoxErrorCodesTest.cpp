@@ -225,7 +225,18 @@ TEST_P(BoxErrorCodesTest, ALabelThatCannotBeAssembledRejectsTheBoxAndTheStationG
     // The layout choice reads a column that is gone for a moment.
     const QString item = tabela("tervo_pcp.item_tabela_pcp");
     database->executeScript(QStringLiteral("ALTER TABLE %1 RENAME COLUMN id_layout_reprocesso TO sem_layout").arg(item));
-    EXPECT_EQ(rejection(caixa(1234, 56789, "012", "25340")), rejeitada(ErroEsteira::E9992));
+    controller->send(caixa(1234, 56789, "012", "25340"));
+    QByteArray got;
+    test::pumpUntil([&] {
+        got += controller->receive(10);
+        return got.contains("400: ");
+    });
+    // Registered, so answered "200" first; then its label's rejection.
+    EXPECT_EQ(fromCp1252(got), aceita + rejeitada(ErroEsteira::E9992));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.producao_automatica where mensagem_erro = :m"),
+                    {{QStringLiteral("m"), QStringLiteral("Gerado Lote Entrada")}}),
+              1);
     EXPECT_GE(count(QStringLiteral("select count(*) from tervo_pcp.producao_automatica where mensagem_erro = :m"),
                     {{QStringLiteral("m"), textoErro(ErroEsteira::E9992)}}),
               1);

@@ -40,7 +40,35 @@ TEST(AplipackFraming, MessagesEndAtALineEndWhateverTheReadsCarry)
     // A peer that never ends a message cannot grow the buffer without bound.
     EXPECT_TRUE(d.alimentar(QByteArray(DivisorAplipack::kMaxPendente + 1, 'x')).isEmpty());
     EXPECT_TRUE(d.descartou());
-    EXPECT_EQ(d.alimentar("AB\n"), QStringList{QStringLiteral("AB")});
+    EXPECT_TRUE(d.pendente()) << "the overlong message goes on until its end or silence";
+    EXPECT_TRUE(d.alimentar("AB\n").isEmpty()) << "the rest of the overlong message";
+    EXPECT_EQ(d.alimentar("CD\n"), QStringList{QStringLiteral("CD")});
+    EXPECT_TRUE(d.alimentar(QByteArray(DivisorAplipack::kMaxPendente + 1, 'x')).isEmpty());
+    EXPECT_TRUE(d.esvaziar().isEmpty()) << "silence ends an overlong message too";
+    EXPECT_EQ(d.alimentar("EF\n"), QStringList{QStringLiteral("EF")});
+}
+
+TEST(ConveyorFraming, OverlongMessagesAreLostWholeHoweverTheReadsCutThem)
+{
+    // Found by fuzzing: an overlong message was delivered when it came in one
+    // read, and its tail was delivered as a message of its own when it came in two.
+    const QByteArray caixa("0000012340000056789R1012%25340g");
+    const QByteArray torfresma = QByteArray(DivisorTorfresma::kMaxPendente + 1, 'x') + "g" + caixa;
+    const QByteArray aplipack = QByteArray(DivisorAplipack::kMaxPendente + 1, 'x') + "\r\nCBA100000 00123401024.00\r\n";
+    for (const qsizetype pedaco : {qsizetype(1), qsizetype(7), qsizetype(1000), qsizetype(1 << 20)}) {
+        DivisorTorfresma t;
+        DivisorAplipack a;
+        QStringList caixas, mensagens;
+        for (qsizetype de = 0; de < torfresma.size(); de += pedaco)
+            caixas += t.alimentar(torfresma.mid(de, pedaco));
+        for (qsizetype de = 0; de < aplipack.size(); de += pedaco)
+            mensagens += a.alimentar(aplipack.mid(de, pedaco));
+        EXPECT_EQ(caixas, QStringList{QString::fromLatin1(caixa)}) << pedaco;
+        EXPECT_EQ(mensagens, QStringList{QStringLiteral("CBA100000 00123401024.00")}) << pedaco;
+    }
+    // A message of exactly the limit is still a message.
+    DivisorTorfresma t;
+    EXPECT_EQ(t.alimentar(QByteArray(DivisorTorfresma::kMaxPendente, '1') + "g").size(), 1);
 }
 
 TEST(DevicePackets, ControlCharactersAndBlanksAreTrimmedAtBothEnds)
@@ -104,18 +132,23 @@ QByteArray mensagemAplipack(int i)
 TEST_P(ChannelTest, TorfresmaAnswersTheConnectionThatSentTheBox)
 {
     start();
-    test::TcpClient antiga(port);
-    ASSERT_TRUE(antiga.connected());
-    antiga.send("0000012340000056789R1012%25340g");
-    EXPECT_EQ(lerAte(antiga, 17), QByteArray("200: Transa\xe7\xe3o OK"));
-    // The controller restarts: its new connection sends the next box; the old one is dropped.
-    test::TcpClient nova(port);
+    // Two live connections from two loopback hosts: the answer goes to the one that sent.
+    test::TcpClient primeira(port, 5000, "127.0.0.1");
+    test::TcpClient segunda(port, 5000, "127.0.0.2");
+    ASSERT_TRUE(primeira.connected() && segunda.connected());
+    segunda.send("0000012340000056789R1012%25340g");
+    EXPECT_EQ(lerAte(segunda, 17), QByteArray("200: Transa\xe7\xe3o OK"));
+    primeira.send("0000012340000056791R1012%25340g");
+    EXPECT_EQ(lerAte(primeira, 17), QByteArray("200: Transa\xe7\xe3o OK"));
+    EXPECT_TRUE(segunda.receive(100).isEmpty()) << "each answer once, to its sender";
+    // The controller restarts: its new connection replaces the old one from the same host.
+    test::TcpClient nova(port, 5000, "127.0.0.1");
     ASSERT_TRUE(nova.connected());
-    ASSERT_TRUE(test::pumpUntil([&] { return count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")) == 1; }));
-    nova.send("0000012340000056791R1012%25340g");
+    ASSERT_TRUE(test::pumpUntil([&] { return primeira.receive(10).isNull() && !primeira.send("x"); }, 5000))
+        << "the old connection is dropped";
+    nova.send("0000012340000056793R1012%25340g");
     EXPECT_EQ(lerAte(nova, 17), QByteArray("200: Transa\xe7\xe3o OK"));
-    EXPECT_TRUE(antiga.receive(100).isEmpty());
-    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 3);
 }
 
 TEST_P(ChannelTest, AplipackBurstsSplitsAndReconnectsLoseNoBox)

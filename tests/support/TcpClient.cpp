@@ -12,12 +12,18 @@
 
 namespace tervo::test {
 
-TcpClient::TcpClient(quint16 port, int ms)
+TcpClient::TcpClient(quint16 port, int ms, const char *from)
 {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (from) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from, &local.sin_addr);
+            ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
+        }
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(port);

@@ -11,8 +11,9 @@ namespace tervo::test {
 /// can run on any thread while the test's UI thread serves the station.
 class TcpClient {
 public:
-    /// Connects to 127.0.0.1:port, retrying for up to `ms`.
-    TcpClient(quint16 port, int ms = 5000);
+    /// Connects to 127.0.0.1:port, retrying for up to `ms`, from the
+    /// loopback address `from` when given (a second host on one machine).
+    TcpClient(quint16 port, int ms = 5000, const char *from = nullptr);
     ~TcpClient();
     TcpClient(const TcpClient &) = delete;
     TcpClient &operator=(const TcpClient &) = delete;

@@ -1,0 +1,78 @@
+// Torfresma box strings: the stream splitter and the box string fields.
+#include "Fuzz.h"
+
+#include "CaixaString.h"
+#include "Cp1252.h"
+
+#include <cmath>
+
+using namespace tervo;
+
+namespace {
+
+/// The fields are the layout's positions, and nothing of the string is lost
+/// but the weight's first "g".
+void verificarCampos(const QString &caixa)
+{
+    const PartesCaixa p = partesDaCaixa(caixa);
+    QString semG = caixa;
+    const qsizetype g = caixa.indexOf(u'g', 25);
+    if (g >= 0)
+        semG.remove(g, 1);
+    FUZZ_CHECK(p.codigoProduto + p.numeroCaixa + p.temperatura + p.tipoLinha + caixa.mid(21, 1) + p.pecas
+                   + caixa.mid(24, 1) + p.peso
+               == semG);
+    for (const auto &numero : {numeroDaCaixa(p.peso, u','), numeroDaCaixa(p.pecas)})
+        FUZZ_CHECK(!numero || (std::isfinite(*numero) && *numero >= 0));
+}
+
+/// A box string built from fields parses back to the same fields.
+void verificarMontagem(const QByteArray &dados)
+{
+    if (dados.size() < 16)
+        return;
+    const auto num = [&](int de, int n) {
+        QString s;
+        for (int i = 0; i < n; ++i)
+            s += QChar(u'0' + uchar(dados[de + i]) % 10);
+        return s;
+    };
+    const QString produto = num(0, 9);
+    const QString preEtiqueta = num(0, 10);
+    const QString temperatura = fromCp1252(dados.mid(10, 1));
+    const QString tipo = fromCp1252(dados.mid(11, 1));
+    const QString pecas = num(12, 3);
+    const QString peso = num(13, 3) + u',' + num(15, 1);
+    const QString caixa = produto + preEtiqueta + temperatura + tipo + pecas + u'%' + peso + u'g';
+    const PartesCaixa p = partesDaCaixa(caixa);
+    FUZZ_CHECK(p.codigoProduto == produto && p.numeroCaixa == preEtiqueta && p.temperatura == temperatura
+               && p.tipoLinha == tipo && p.pecas == pecas.mid(1) && p.peso == peso);
+    const auto gramas = numeroDaCaixa(p.peso, u',');
+    FUZZ_CHECK(gramas && *gramas == QString(peso).replace(u',', u'.').toDouble());
+    // Sent by a Torfresma controller (whose codes hold no "g"), it arrives whole.
+    if (caixa.count(u'g') == 1) {
+        DivisorTorfresma d;
+        FUZZ_CHECK(d.alimentar(toCp1252(caixa)) == QStringList{caixa});
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
+{
+    const QByteArray fluxo = fuzz::bytes(data, size);
+    DivisorTorfresma inteiro;
+    const QStringList deUmaVez = inteiro.alimentar(fluxo);
+    // Splitting does not depend on how the network cut the stream.
+    for (const auto &tamanhos : {fuzz::pedacos(fluxo, fluxo.size()), fuzz::unitarios(fluxo, fluxo.size())}) {
+        DivisorTorfresma d;
+        FUZZ_CHECK(fuzz::alimentarEmPedacos(d, fluxo, tamanhos) == deUmaVez);
+    }
+    for (const QString &m : deUmaVez) {
+        FUZZ_CHECK(m.endsWith(u'g') && m.count(u'g') == 1);
+        verificarCampos(m);
+    }
+    verificarCampos(fromCp1252(fluxo));
+    verificarMontagem(fluxo);
+    return 0;
+}
