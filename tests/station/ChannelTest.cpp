@@ -1,4 +1,5 @@
 #include "LinhaTorfresma.h"
+#include "ModalHelper.h"
 #include "TcpClient.h"
 
 #include "CaixaString.h"
@@ -6,6 +7,8 @@
 #include "TextoPacote.h"
 #include "U_ProducaoAutomatizada.h"
 
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -194,6 +197,55 @@ TEST_P(ChannelTest, AplipackBurstsSplitsAndReconnectsLoseNoBox)
         << "each box registered once";
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 10);
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.producao_automatica")), 10) << "and none rejected";
+}
+
+
+TEST_P(ChannelTest, AConveyorThatCannotBeOpenedIsToldAndTheRunDoesNotPretend)
+{
+    // Torfresma: the controller's port is taken by another program.
+    QTcpServer ocupante;
+    ASSERT_TRUE(ocupante.listen(QHostAddress::Any, port));
+    window = std::make_unique<TF_ProducaoAutomatizada>();
+    window->show();
+    ASSERT_TRUE(window->selecionarLinha(1));
+    QString aviso;
+    {
+        test::ModalCloser fechar([&](QWidget *w) {
+            if (auto *box = qobject_cast<QMessageBox *>(w))
+                aviso = box->text();
+        });
+        window->btnInicio->click();
+    }
+    EXPECT_TRUE(aviso.startsWith(QStringLiteral("Não foi possível abrir a porta de comunicação \""))) << aviso.toStdString();
+    EXPECT_EQ(window->btnInicio->text(), QStringLiteral("Iniciar"));
+    EXPECT_EQ(window->threadAtual(), nullptr);
+    ocupante.close();
+    window.reset();
+
+    // Aplipack: nobody listens yet; the operator is warned with the configured port,
+    // the status line says so, and the run connects once the controller is up.
+    const quint16 aplipack = test::closedPort();
+    exec(QStringLiteral("update tervo_pcp.linha_producao set fornecedor_esteira_automat = 'Aplipack', "
+                        "host_automatizacao = '127.0.0.1', port_automatizacao = :p where id_linha_producao = 1"),
+         {{QStringLiteral("p"), int(aplipack)}});
+    window = std::make_unique<TF_ProducaoAutomatizada>();
+    window->show();
+    ASSERT_TRUE(window->selecionarLinha(1));
+    aviso.clear();
+    {
+        test::ModalCloser fechar([&](QWidget *w) {
+            if (auto *box = qobject_cast<QMessageBox *>(w))
+                aviso = box->text();
+        });
+        window->btnInicio->click();
+    }
+    EXPECT_TRUE(aviso.contains(QStringLiteral(":%1\"").arg(aplipack))) << aviso.toStdString();
+    EXPECT_TRUE(test::pumpUntil([&] { return window->edtprogresso->text().contains(QStringLiteral("sem conexão")); }, 5000))
+        << window->edtprogresso->text().toStdString();
+    QTcpServer controlador;
+    ASSERT_TRUE(controlador.listen(QHostAddress::LocalHost, aplipack));
+    EXPECT_TRUE(test::pumpUntil([&] { return controlador.hasPendingConnections(); }, 15000));
+    EXPECT_TRUE(test::pumpUntil([&] { return window->edtprogresso->text().startsWith(QStringLiteral("ERP Disponível")); }, 5000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ChannelTest, TERVO_BACKENDS);
