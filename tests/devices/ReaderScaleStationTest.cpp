@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "LinhaLeitorBalanca.h"
 #include "ModalHelper.h"
 #include "PtyPair.h"
 #include "TcpClient.h"
@@ -25,25 +26,7 @@ using namespace tervo;
 
 namespace {
 
-/// The demo's reader-and-scale line with its reader on COM2 and scale on COM3,
-/// both pseudo-terminals linked into a temporary port alias folder.
-class ReaderScaleStation : public test::DemoDbTest {
-protected:
-    void SetUp() override
-    {
-        qputenv("ClientName", "ESTACAO01");
-        qputenv("TERVO_PASTA_PORTAS", portas.path().toLocal8Bit());
-        DemoDbTest::SetUp();
-        if (IsSkipped())
-            return;
-        exec(QStringLiteral("update tervo_pcp.parametro_balanca set porta_impressora_1 = :p"),
-             {{QStringLiteral("p"), printer.url()}});
-    }
-    QString porta(const char *nome) { return portas.filePath(QLatin1String(nome)); }
-
-    QTemporaryDir portas;
-    test::TcpSink printer;
-};
+class ReaderScaleStation : public test::LinhaLeitorBalancaTest {};
 
 } // namespace
 

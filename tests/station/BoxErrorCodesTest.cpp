@@ -1,3 +1,4 @@
+#include "LinhaLeitorBalanca.h"
 #include "LinhaTorfresma.h"
 #include "ModalHelper.h"
 #include "PtyPair.h"
@@ -248,24 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, BoxErrorCodesTest, TERVO_BACKENDS);
 
 namespace {
 
-/// The demo's reader-and-scale line, reader and scale on pseudo-terminals.
-class ReaderBoxErrorTest : public test::DemoDbTest {
-protected:
-    void SetUp() override
-    {
-        qputenv("ClientName", "ESTACAO01");
-        qputenv("TERVO_PASTA_PORTAS", portas.path().toLocal8Bit());
-        DemoDbTest::SetUp();
-        if (IsSkipped())
-            return;
-        exec(QStringLiteral("update tervo_pcp.parametro_balanca set porta_impressora_1 = :p"),
-             {{QStringLiteral("p"), printer.url()}});
-    }
-    QString porta(const char *nome) { return portas.filePath(QLatin1String(nome)); }
-
-    QTemporaryDir portas;
-    test::TcpSink printer;
-};
+class ReaderBoxErrorTest : public test::LinhaLeitorBalancaTest {};
 
 } // namespace
 
