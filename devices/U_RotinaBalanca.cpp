@@ -72,7 +72,9 @@ double TBalanca::pesoDoCampo(const QString &s) const
     const auto v = campoNumerico(f);
     if (!v || f.trimmed().isEmpty())
         return FPesoAnterior;
-    return *v / std::pow(10.0, CasasDecimaisPeso);
+    // A decimal count the database holds out of range gives no number: keep the weight.
+    const double peso = *v / std::pow(10.0, CasasDecimaisPeso);
+    return std::isfinite(peso) ? peso : FPesoAnterior;
 }
 
 QString TBalanca::caracterEstabilidade(const QString &s) const

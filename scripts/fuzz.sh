@@ -49,7 +49,7 @@ for t in "${targets[@]}"; do
   log=$build/logs/$t.log
   status=0
   "$build/fuzz/fuzz_$t" "$corpus" "$root/fuzz/corpus/$t" -max_total_time="$seconds" -timeout=10 \
-    -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" \
+    -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" \
     >"$log" 2>&1 || status=$?
   [ $smoke = 1 ] && rm -rf "$corpus"
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)

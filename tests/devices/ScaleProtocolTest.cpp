@@ -56,6 +56,12 @@ TEST(ScaleStrings, WeightFieldsAndDamagedStrings)
     t.processarString(QStringLiteral("E001000"));
     t.processarString(QStringLiteral("E002000xxxxxxxxxxxxxx"));  // 21 characters
     EXPECT_DOUBLE_EQ(t.Peso(), 0) << "wrong length keeps the previous weight";
+    // A decimal count out of range in the database gives no number, never NaN.
+    TBalanca n = convencional();
+    n.processarString(QStringLiteral("E001234"));
+    n.CasasDecimaisPeso = -400;
+    n.processarString(QStringLiteral("E000000"));
+    EXPECT_DOUBLE_EQ(n.Peso(), 1.234);
 }
 
 TEST(ScaleStrings, StabilityRules)
