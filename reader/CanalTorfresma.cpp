@@ -112,14 +112,22 @@ QString CanalTorfresma::esperarCaixa(CicloCaixa &ciclo)
     quint64 origem = 0;
     const bool chegou = ciclo.esperar([&] {
         const QString m = m_janela.vRetornossServerAutomatizacao().take(&origem);
-        if (m.trimmed().isEmpty() || m == m_janela.vControleValor().value())
+        if (m.trimmed().isEmpty())
             return false;
+        if (m == m_janela.vControleValor().value()) {
+            // The same box again: the controller lost its answer. It is not taken
+            // again, but it hears the answer it missed instead of silence.
+            if (!m_ultimaResposta.isEmpty())
+                enviarDaLeitura(origem, m_ultimaResposta, false);
+            return false;
+        }
         mensagem = m;
         return true;
     });
     if (!chegou)
         return {};
     m_origemCaixa = origem;
+    m_ultimaResposta.clear();
     m_janela.vControleValor().set(mensagem);
     return mensagem;
 }
@@ -137,7 +145,12 @@ bool CanalTorfresma::enviar(quint64 id, const QByteArray &resposta)
 void CanalTorfresma::responder(CicloCaixa &ciclo, bool aceita)
 {
     const QString texto = aceita ? QStringLiteral("200: Transação OK") : QStringLiteral("400: ") + ciclo.vERRO;
-    const quint64 origem = m_origemCaixa;
+    m_ultimaResposta = texto;
+    enviarDaLeitura(m_origemCaixa, texto, true);
+}
+
+void CanalTorfresma::enviarDaLeitura(quint64 origem, const QString &texto, bool esperar)
+{
     QPointer<CanalTorfresma> canal(this);
     runOnUiThread(
         [canal, origem, texto] {
@@ -145,7 +158,7 @@ void CanalTorfresma::responder(CicloCaixa &ciclo, bool aceita)
                 canal->rastro(QStringLiteral("Torfresma: a conexão que enviou a caixa fechou; resposta não entregue: ")
                               + texto);
         },
-        true, m_janela.contexto());
+        esperar, m_janela.contexto());
 }
 
 void CanalTorfresma::aguardando() { status(QStringLiteral("ERP Disponível - Aguardando...")); }

@@ -41,11 +41,14 @@ private:
     void descartar(quint64 id);
     /// UI thread: writes the answer to connection `id`; false when it is gone.
     bool enviar(quint64 id, const QByteArray &resposta);
+    /// Reading thread: sends `texto` to connection `origem` from the UI thread.
+    void enviarDaLeitura(quint64 origem, const QString &texto, bool esperar);
 
     QString m_hostPermitido;
     QHash<quint64, Conexao> m_conexoes;  // UI thread only
     quint64 m_proximoId = 1;
     quint64 m_origemCaixa = 0;  // reading thread: the connection of the box in hand
+    QString m_ultimaResposta;   // reading thread: the answer of the last box taken
     QMetaObject::Connection m_aceite;
 };
 

@@ -154,6 +154,25 @@ TEST_P(ChannelTest, TorfresmaAnswersTheConnectionThatSentTheBox)
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 3);
 }
 
+TEST_P(ChannelTest, TorfresmaRepeatsTheAnswerOfABoxSentAgain)
+{
+    start();
+    test::TcpClient controlador(port);
+    ASSERT_TRUE(controlador.connected());
+    controlador.send("0000012340000056789R1012%25340g");
+    EXPECT_EQ(lerAte(controlador, 17), QByteArray("200: Transa\xe7\xe3o OK"));
+    // The controller missed the answer and sends the same box: same answer, no second entry.
+    controlador.send("0000012340000056789R1012%25340g");
+    EXPECT_EQ(lerAte(controlador, 17), QByteArray("200: Transa\xe7\xe3o OK"));
+    controlador.send("0000012340000099999R1012%25340g");
+    const QByteArray rejeitada = lerAte(controlador, 10);
+    EXPECT_TRUE(rejeitada.startsWith("400: ERROR_0004")) << rejeitada.toStdString();
+    controlador.send("0000012340000099999R1012%25340g");
+    EXPECT_EQ(lerAte(controlador, rejeitada.size()), rejeitada);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.producao_automatica")), 2);
+}
+
 TEST_P(ChannelTest, AplipackBurstsSplitsAndReconnectsLoseNoBox)
 {
     QTcpServer controlador;
