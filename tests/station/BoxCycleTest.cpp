@@ -14,45 +14,16 @@ using namespace tervo;
 
 namespace {
 
-/// The demo's Torfresma line with its controller on a free loopback port and
+/// The demo's Torfresma line running, its controller on a free loopback port and
 /// its labels going to a loopback printer.
-class BoxCycleTest : public test::LinhaTorfresmaTest {
+class BoxCycleTest : public test::EstacaoTorfresmaTest {
 protected:
     void SetUp() override
     {
-        LinhaTorfresmaTest::SetUp();
-        if (IsSkipped())
-            return;
-        window = std::make_unique<TF_ProducaoAutomatizada>();
-        window->show();
-        ASSERT_TRUE(window->selecionarLinha(1));
-        window->btnInicio->click();
-        ASSERT_EQ(window->btnInicio->text(), QStringLiteral("Parar"));
+        EstacaoTorfresmaTest::SetUp();
+        if (!IsSkipped())
+            iniciarEstacao();
     }
-    void TearDown() override
-    {
-        if (window) {
-            window->btnInicio->click();
-            window.reset();
-        }
-        LinhaTorfresmaTest::TearDown();
-    }
-
-    /// Sends one message as the controller and waits for the station's answer.
-    QString answer(test::TcpClient &controller, const QByteArray &message)
-    {
-        controller.send(message);
-        QByteArray got;
-        test::pumpUntil([&] {
-            got += controller.receive(10);
-            return !got.isEmpty();
-        });
-        return fromCp1252(got);
-    }
-
-    int count(const QString &sql) { return scalar(sql).toInt(); }
-
-    std::unique_ptr<TF_ProducaoAutomatizada> window;
 };
 
 } // namespace

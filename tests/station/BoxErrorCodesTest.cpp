@@ -29,42 +29,27 @@ QString rejeitada(ErroEsteira codigo) { return QStringLiteral("400: ") + textoEr
 const QString aceita = QStringLiteral("200: Transação OK");
 
 /// The demo's Torfresma line running, its controller on loopback.
-class BoxErrorCodesTest : public test::LinhaTorfresmaTest {
+class BoxErrorCodesTest : public test::EstacaoTorfresmaTest {
 protected:
     void SetUp() override
     {
-        LinhaTorfresmaTest::SetUp();
+        EstacaoTorfresmaTest::SetUp();
         if (IsSkipped())
             return;
-        window = std::make_unique<TF_ProducaoAutomatizada>();
-        window->show();
-        ASSERT_TRUE(window->selecionarLinha(1));
-        window->btnInicio->click();
-        ASSERT_EQ(window->btnInicio->text(), QStringLiteral("Parar"));
+        iniciarEstacao();
+        if (HasFatalFailure())
+            return;
         controller = std::make_unique<test::TcpClient>(port);
         ASSERT_TRUE(controller->connected());
     }
     void TearDown() override
     {
         controller.reset();
-        if (window) {
-            window->btnInicio->click();
-            window.reset();
-        }
-        LinhaTorfresmaTest::TearDown();
+        EstacaoTorfresmaTest::TearDown();
     }
 
     /// Sends one box and gives the station's first answer to it.
-    QString answer(const QByteArray &box)
-    {
-        controller->send(box);
-        QByteArray got;
-        test::pumpUntil([&] {
-            got += controller->receive(10);
-            return !got.isEmpty();
-        });
-        return fromCp1252(got);
-    }
+    QString answer(const QByteArray &box) { return EstacaoTorfresmaTest::answer(*controller, box); }
 
     /// Sends one box and gives its "400" answer (after a "200" when the box was registered first).
     QString rejection(const QByteArray &box)
@@ -84,9 +69,6 @@ protected:
         return GetParam() == test::Backend::Sqlite ? u'"' + QLatin1String(nome) + u'"' : QLatin1String(nome);
     }
 
-    int count(const QString &sql, const QHash<QString, QVariant> &values = {}) { return scalar(sql, values).toInt(); }
-
-    std::unique_ptr<TF_ProducaoAutomatizada> window;
     std::unique_ptr<test::TcpClient> controller;
 };
 

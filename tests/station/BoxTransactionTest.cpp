@@ -31,28 +31,16 @@ const PassoComFalha kPassos[] = {
 
 /// The demo's Torfresma line with lots separated by destination (no samples),
 /// its station running, and a failure injected at one write step of a box.
-class BoxTransactionTest : public test::LinhaTorfresmaTest {
+class BoxTransactionTest : public test::EstacaoTorfresmaTest {
 protected:
     void SetUp() override
     {
-        LinhaTorfresmaTest::SetUp();
+        EstacaoTorfresmaTest::SetUp();
         if (IsSkipped())
             return;
         exec(QStringLiteral("update tervo_pec.destino_abate set utiliza_separacao_lote = 1, qtde_maxima_kg_lote = 1000, "
                             "tempo_parada_lote = 1, utiliza_coleta_lote = 0, controle_lote_por_op = 0"));
-        window = std::make_unique<TF_ProducaoAutomatizada>();
-        window->show();
-        ASSERT_TRUE(window->selecionarLinha(1));
-        window->btnInicio->click();
-        ASSERT_EQ(window->btnInicio->text(), QStringLiteral("Parar"));
-    }
-    void TearDown() override
-    {
-        if (window) {
-            window->btnInicio->click();
-            window.reset();
-        }
-        LinhaTorfresmaTest::TearDown();
+        iniciarEstacao();
     }
     void injetarFalha(const PassoComFalha &p)
     {
@@ -93,19 +81,6 @@ protected:
         return out.join(u' ');
     }
 
-    QString answer(test::TcpClient &controller, const QByteArray &message)
-    {
-        controller.send(message);
-        QByteArray got;
-        test::pumpUntil([&] {
-            got += controller.receive(10);
-            return !got.isEmpty();
-        });
-        return fromCp1252(got);
-    }
-    int count(const QString &sql) { return scalar(sql).toInt(); }
-
-    std::unique_ptr<TF_ProducaoAutomatizada> window;
 };
 
 } // namespace

@@ -85,29 +85,10 @@ TEST(DevicePackets, ControlCharactersAndBlanksAreTrimmedAtBothEnds)
 
 namespace {
 
-/// The demo's conveyor line with the station window started on it.
-class ChannelTest : public test::LinhaTorfresmaTest {
+/// The demo's conveyor line; each test starts the station when its line is set.
+class ChannelTest : public test::EstacaoTorfresmaTest {
 protected:
-    void TearDown() override
-    {
-        if (window) {
-            if (window->btnInicio->text() == QLatin1String("Parar"))
-                window->btnInicio->click();
-            window.reset();
-        }
-        LinhaTorfresmaTest::TearDown();
-    }
-    void start()
-    {
-        window = std::make_unique<TF_ProducaoAutomatizada>();
-        window->show();
-        ASSERT_TRUE(window->selecionarLinha(1));
-        window->btnInicio->click();
-        ASSERT_EQ(window->btnInicio->text(), QStringLiteral("Parar"));
-    }
-    int count(const QString &sql) { return scalar(sql).toInt(); }
-
-    std::unique_ptr<TF_ProducaoAutomatizada> window;
+    void start() { iniciarEstacao(); }
 };
 
 QByteArray lerAte(test::TcpClient &c, int bytes)
