@@ -1,4 +1,4 @@
-#include "DbFixture.h"
+#include "HostEstacao.h"
 #include "TcpClient.h"
 #include "TcpSink.h"
 
@@ -14,11 +14,11 @@ const QByteArray kAceita = QByteArray("200: Transa\xe7\xe3o OK");
 
 /// The real host program on the demo's Torfresma line, fed by a raw
 /// loopback controller, killed and started again.
-class HostCrashTest : public test::DemoDbTest {
+class HostCrashTest : public test::HostEstacaoTest {
 protected:
     void SetUp() override
     {
-        DemoDbTest::SetUp();
+        HostEstacaoTest::SetUp();
         if (IsSkipped())
             return;
         port = test::closedPort();
@@ -33,19 +33,7 @@ protected:
             host.kill();
             host.waitForFinished(5000);
         }
-        DemoDbTest::TearDown();
-    }
-    void iniciarHost()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        host.setProcessEnvironment(env);
-        host.setProcessChannelMode(QProcess::MergedChannels);
-        const QString db = GetParam() == test::Backend::Sqlite ? QStringLiteral("sqlite:") + url() : url();
-        host.start(QDir(QStringLiteral(TERVO_BIN_DIR)).filePath(QStringLiteral("tervo-host")),
-                   {QStringLiteral("--db"), db, QStringLiteral("--station"), QStringLiteral("ESTACAO01"),
-                    QStringLiteral("--line"), QStringLiteral("1"), QStringLiteral("--autostart"), QStringLiteral("--modeless")});
-        ASSERT_TRUE(host.waitForStarted(5000));
+        HostEstacaoTest::TearDown();
     }
     static QByteArray caixa(int preEtiqueta)
     {
@@ -82,7 +70,7 @@ TEST_P(HostCrashTest, KilledMidBurstTheAnsweredBoxesStandAndResentBoxesRegisterO
     const QString semProducao = QStringLiteral(
         "select count(*) from tervo_pcp.lote_entrada le where not exists (select 1 from tervo_pcp.producao_automatica pa "
         "where pa.id_lote_entrada = le.id_lote_entrada and pa.mensagem_erro = 'Gerado Lote Entrada')");
-    iniciarHost();
+    iniciarHost(host);
     QByteArray recebido;
     {
         test::TcpClient controller(port, 20000);
@@ -107,7 +95,7 @@ TEST_P(HostCrashTest, KilledMidBurstTheAnsweredBoxesStandAndResentBoxesRegisterO
     EXPECT_EQ(count(semProducao), 0) << "a lot entry without its production row";
 
     // Started again, the controller sends what it got no answer for.
-    iniciarHost();
+    iniciarHost(host);
     QByteArray reenvio;
     for (int i = respondidas; i < kCaixas; ++i)
         reenvio += caixa(preEtiquetas[i]);

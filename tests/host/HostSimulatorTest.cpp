@@ -1,4 +1,4 @@
-#include "DbFixture.h"
+#include "HostEstacao.h"
 #include "TcpClient.h"
 #include "TcpSink.h"
 
@@ -10,11 +10,11 @@ using namespace tervo;
 namespace {
 
 /// The real host program with the plug-in, driven by the controller simulators.
-class HostSimulatorTest : public test::DemoDbTest {
+class HostSimulatorTest : public test::HostEstacaoTest {
 protected:
     void SetUp() override
     {
-        DemoDbTest::SetUp();
+        HostEstacaoTest::SetUp();
         if (IsSkipped())
             return;
         exec(QStringLiteral("update tervo_pcp.parametro_balanca set porta_impressora_1 = :p"),
@@ -28,20 +28,7 @@ protected:
                 host.kill();
             host.waitForFinished(2000);
         }
-        DemoDbTest::TearDown();
-    }
-    static QString bin(const char *nome) { return QDir(QStringLiteral(TERVO_BIN_DIR)).filePath(QLatin1String(nome)); }
-    void iniciarHost()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        host.setProcessEnvironment(env);
-        host.setProcessChannelMode(QProcess::MergedChannels);
-        const QString db = GetParam() == test::Backend::Sqlite ? QStringLiteral("sqlite:") + url() : url();
-        host.start(bin("tervo-host"), {QStringLiteral("--db"), db, QStringLiteral("--station"), QStringLiteral("ESTACAO01"),
-                                       QStringLiteral("--line"), QStringLiteral("1"), QStringLiteral("--autostart"),
-                                       QStringLiteral("--modeless")});
-        ASSERT_TRUE(host.waitForStarted(5000));
+        HostEstacaoTest::TearDown();
     }
     int count(const char *sql) { return scalar(QLatin1String(sql)).toInt(); }
 
@@ -56,7 +43,7 @@ TEST_P(HostSimulatorTest, TorfresmaControllerSimulator)
     const quint16 port = test::closedPort();
     exec(QStringLiteral("update tervo_pcp.linha_producao set port_automatizacao = :p where id_linha_producao = 1"),
          {{QStringLiteral("p"), int(port)}});
-    iniciarHost();
+    iniciarHost(host);
     QProcess sim;
     sim.start(bin("tervo-sim-torfresma"), {QStringLiteral("--port"), QString::number(port), QStringLiteral("--count"),
                                            QStringLiteral("6"), QStringLiteral("--rate"), QStringLiteral("20"),
@@ -82,7 +69,7 @@ TEST_P(HostSimulatorTest, AplipackServerSimulator)
     sim.start(bin("tervo-sim-aplipack"), {QStringLiteral("--port"), QString::number(port), QStringLiteral("--count"),
                                           QStringLiteral("3"), QStringLiteral("--rate"), QStringLiteral("3")});
     ASSERT_TRUE(sim.waitForReadyRead(5000));  // listening
-    iniciarHost();
+    iniciarHost(host);
     ASSERT_TRUE(sim.waitForFinished(60000));
     EXPECT_TRUE(test::pumpUntil([&] { return count("select count(*) from tervo_pcp.producao_automatica") >= 3; }, 20000))
         << host.readAll().toStdString();

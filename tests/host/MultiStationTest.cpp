@@ -1,4 +1,4 @@
-#include "DbFixture.h"
+#include "HostEstacao.h"
 #include "TcpClient.h"
 #include "TcpSink.h"
 
@@ -14,11 +14,11 @@ namespace {
 
 /// Two stations (two host programs) on two Torfresma lines of one database,
 /// filling the same product's lots at the same time.
-class MultiStationTest : public test::DemoDbTest {
+class MultiStationTest : public test::HostEstacaoTest {
 protected:
     void SetUp() override
     {
-        DemoDbTest::SetUp();
+        HostEstacaoTest::SetUp();
         if (IsSkipped())
             return;
         portas[0] = test::closedPort();
@@ -65,20 +65,7 @@ protected:
                 h.waitForFinished(5000);
             }
         }
-        DemoDbTest::TearDown();
-    }
-    void iniciarHost(QProcess &host, int linha)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        host.setProcessEnvironment(env);
-        host.setProcessChannelMode(QProcess::MergedChannels);
-        const QString db = GetParam() == test::Backend::Sqlite ? QStringLiteral("sqlite:") + url() : url();
-        host.start(QDir(QStringLiteral(TERVO_BIN_DIR)).filePath(QStringLiteral("tervo-host")),
-                   {QStringLiteral("--db"), db, QStringLiteral("--station"), QStringLiteral("ESTACAO01"),
-                    QStringLiteral("--line"), QString::number(linha), QStringLiteral("--autostart"),
-                    QStringLiteral("--modeless")});
-        ASSERT_TRUE(host.waitForStarted(5000));
+        HostEstacaoTest::TearDown();
     }
     int count(const QString &sql) { return scalar(sql).toInt(); }
 
