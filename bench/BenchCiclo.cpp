@@ -114,14 +114,8 @@ void medir(const QString &nome, db::Database &d, quint16 impressora)
     QTextStream(stdout) << nome << ", estação completa: " << estatistica(ms, segundos) << '\n';
 
     // Floor: the cycle's own statements, straight from this thread.
-    CicloCaixa::Consultas consultas;
-    for (const ConsultaLeitura &c : consultasDaLeitura()) {
-        auto q = std::make_unique<db::Query>();
-        q->SQL() = janela.modeloConsulta(c.nome).SQL();
-        consultas[c.nome] = std::move(q);
-    }
+    CicloCaixa::Consultas consultas = CicloCaixa::copiarConsultas(janela);
     CicloCaixa ciclo(janela, consultas, [] { return false; });
-    ciclo.vEsteira = QStringLiteral("Torfresma");
     ms.clear();
     total.restart();
     for (int i = 0; i < kCaixas; ++i) {

@@ -28,8 +28,11 @@ class CicloCaixa {
 public:
     using Consultas = std::map<QString, std::unique_ptr<db::Query>>;
     CicloCaixa(JanelaProducao &janela, Consultas &consultas, std::function<bool()> parar);
+    /// A run's own queries (UI thread): the window's templates, and its selection
+    /// and parameter queries copied with their rows, so a recycled run that is
+    /// still ending never shares a query object with the new one.
+    static Consultas copiarConsultas(JanelaProducao &janela);
 
-    QString vEsteira;
     // The line's channel's rules for its boxes.
     bool exigePecas = false;
     bool verificaQuantidadeProduzida = true;

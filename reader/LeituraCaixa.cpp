@@ -1,6 +1,7 @@
 // What every conveyor channel uses of the cycle: waiting, the pre-label look-up, the weight.
 #include "CicloCaixa.h"
 
+#include "ConsultasLeitura.h"
 #include "FormatSettings.h"
 #include "Query.h"
 
@@ -11,6 +12,22 @@ namespace tervo {
 CicloCaixa::CicloCaixa(JanelaProducao &janela, Consultas &consultas, std::function<bool()> parar)
     : m_janela(janela), m_consultas(consultas), m_parar(std::move(parar))
 {
+}
+
+CicloCaixa::Consultas CicloCaixa::copiarConsultas(JanelaProducao &janela)
+{
+    Consultas consultas;
+    for (const ConsultaLeitura &c : consultasDaLeitura()) {
+        const db::Query &modelo = janela.modeloConsulta(c.nome);
+        auto copia = std::make_unique<db::Query>(modelo.DatabaseName());
+        copia->SQL() = modelo.SQL();
+        consultas[c.nome] = std::move(copia);
+    }
+    consultas[QStringLiteral("Q_Empresa")] = std::make_unique<db::Query>(janela.Q_Empresa());
+    consultas[QStringLiteral("Q_Parametros")] = std::make_unique<db::Query>(janela.Q_Parametros());
+    consultas[QStringLiteral("Q_Processo")] = std::make_unique<db::Query>(janela.Q_Processo());
+    consultas[QStringLiteral("Q_ParametrosProducao")] = std::make_unique<db::Query>(janela.Q_ParametrosProducao());
+    return consultas;
 }
 
 db::Query &CicloCaixa::q(const char *nome) { return *m_consultas.at(QLatin1String(nome)); }

@@ -2,7 +2,6 @@
 
 #include "CanalEsteira.h"
 #include "CicloCaixa.h"
-#include "ConsultasLeitura.h"
 #include "DbError.h"
 #include "Query.h"
 #include "UiThread.h"
@@ -19,7 +18,6 @@ TThreadLeitura::TThreadLeitura(JanelaProducao &janela) : m_janela(janela)
     m_ciclo = std::make_unique<CicloCaixa>(m_janela, m_consultas, [this] { return isInterruptionRequested(); });
     m_ciclo->vImprimiEtiquetaErro = int(selecionada.FieldByName(QStringLiteral("imprime_etiqueta_erro")).AsInteger());
     vEsteira = fornecedorDaLinha(m_janela);
-    m_ciclo->vEsteira = vEsteira;
     db::Query &linha = *m_consultas.at(QStringLiteral("Q_LinhaProducao"));
     linha.Close();
     linha.ParamByName(QStringLiteral("id_linha_producao")) = linhaSelecionada;
@@ -36,21 +34,7 @@ TThreadLeitura::~TThreadLeitura()
     wait();
 }
 
-void TThreadLeitura::CriaConsultas()
-{
-    for (const ConsultaLeitura &c : consultasDaLeitura()) {
-        const db::Query &modelo = m_janela.modeloConsulta(c.nome);
-        auto copia = std::make_unique<db::Query>(modelo.DatabaseName());
-        copia->SQL() = modelo.SQL();
-        m_consultas[c.nome] = std::move(copia);
-    }
-    // The window's selection and parameters, copied with their rows: a recycled
-    // run may still be ending while the new one reopens its own.
-    m_consultas[QStringLiteral("Q_Empresa")] = std::make_unique<db::Query>(m_janela.Q_Empresa());
-    m_consultas[QStringLiteral("Q_Parametros")] = std::make_unique<db::Query>(m_janela.Q_Parametros());
-    m_consultas[QStringLiteral("Q_Processo")] = std::make_unique<db::Query>(m_janela.Q_Processo());
-    m_consultas[QStringLiteral("Q_ParametrosProducao")] = std::make_unique<db::Query>(m_janela.Q_ParametrosProducao());
-}
+void TThreadLeitura::CriaConsultas() { m_consultas = CicloCaixa::copiarConsultas(m_janela); }
 
 void TThreadLeitura::Iniciar()
 {
