@@ -96,19 +96,35 @@ void TF_MensagemPadrao::showEvent(QShowEvent *event)
     QCoreApplication::processEvents();
 }
 
+void TF_MensagemPadrao::mostrarTexto(const QString &mensagem, int tamanhoFonte)
+{
+    QFont f = lblMsg->font();
+    if (tamanhoFonte > 0)
+        f.setPointSize(tamanhoFonte);
+    lblMsg->setFont(f);
+    lblMsg->setText(mensagem.trimmed());
+    btnSim->hide();
+    btnNao->hide();
+    btnOk->show();
+}
+
 void MostrarMensagemPadrao(const QString &mensagem, int tamanhoFonte, bool disparaSomErro)
 {
     TF_MensagemPadrao window;
-    QFont f = window.lblMsg->font();
-    if (tamanhoFonte > 0)
-        f.setPointSize(tamanhoFonte);
-    window.lblMsg->setFont(f);
-    window.lblMsg->setText(mensagem.trimmed());
+    window.mostrarTexto(mensagem, tamanhoFonte);
     window.DisparaSomErro = disparaSomErro;
-    window.btnSim->hide();
-    window.btnNao->hide();
-    window.btnOk->show();
     window.exec();
+}
+
+TF_MensagemPadrao *AbrirMensagemPadrao(QWidget *parent, const QString &mensagem, int tamanhoFonte, bool disparaSomErro)
+{
+    auto *window = new TF_MensagemPadrao(parent);  // owned by `parent`, deleted when closed
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setModal(false);
+    window->mostrarTexto(mensagem, tamanhoFonte);
+    window->DisparaSomErro = disparaSomErro;
+    window->show();
+    return window;
 }
 
 } // namespace tervo

@@ -25,6 +25,8 @@ public:
     static QString arquivoSomErro();
     /// Plays the error sound, or the system beep when the file is missing.
     static void TocarSomErro();
+    /// Sets the text at `tamanhoFonte` points (0: the default) with Ok only.
+    void mostrarTexto(const QString &mensagem, int tamanhoFonte);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -36,5 +38,9 @@ private:
 
 /// Shows `mensagem` (trimmed) at `tamanhoFonte` points and waits for Ok. UI thread only.
 void MostrarMensagemPadrao(const QString &mensagem, int tamanhoFonte, bool disparaSomErro);
+
+/// The same window without waiting: it stays open beside the caller's window
+/// until Ok, and frees itself. UI thread only.
+TF_MensagemPadrao *AbrirMensagemPadrao(QWidget *parent, const QString &mensagem, int tamanhoFonte, bool disparaSomErro);
 
 } // namespace tervo

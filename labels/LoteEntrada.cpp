@@ -1,6 +1,8 @@
 // The lot entry a label writes, and the cancellation that undoes a label.
 #include "U_GeraEtiquetaProducao.h"
 
+#include "CancelamentoLoteEntrada.h"
+
 #include "DatabaseRoutines.h"
 #include "DbError.h"
 #include "FormatSettings.h"
@@ -188,25 +190,8 @@ void TGeraEtiquetaTesteira::CancelarImpressao(const QString &motivo)
         q.ParamByName(QStringLiteral("id_lote_entrada")) = e.idLoteEntradaGerado;
         q.ExecSQL();
     }
-    if (e.geraLoteEntrada && !db::isNullValue(e.idLoteEntradaGerado)) {
-        db::Query q(dataBaseNameThread);
-        q.Add(QStringLiteral("BEGIN"));
-        q.Add(QStringLiteral("  tervo_pcp.pkg_lote_entrada.v_cancelando_impressao ::= 1;"));
-        q.Add(QStringLiteral("  tervo_pcp.pkg_lote_entrada.v_motivo_nao_impressao ::= :motivo;"));
-        q.Add(QStringLiteral("  delete tervo_pcp.lote_entrada where id_lote_entrada = :id_lote_entrada;"));
-        q.Add(QStringLiteral("  tervo_pcp.pkg_lote_entrada.v_cancelando_impressao ::= 0;"));
-        q.Add(QStringLiteral("END;"));
-        q.ParamByName(QStringLiteral("motivo")) = motivo;
-        q.ParamByName(QStringLiteral("id_lote_entrada")) = e.idLoteEntradaGerado;
-        try {
-            q.ExecSQL();
-        } catch (...) {
-            db::Query volta(dataBaseNameThread);
-            volta.Add(QStringLiteral("BEGIN tervo_pcp.pkg_lote_entrada.v_cancelando_impressao ::= 0; END;"));
-            volta.ExecSQL();
-            throw;
-        }
-    }
+    if (e.geraLoteEntrada && !db::isNullValue(e.idLoteEntradaGerado))
+        CancelarLoteEntrada(e.idLoteEntradaGerado, motivo, dataBaseNameThread);
     if (e.reprocessamento == 1) {
         db::Query q(dataBaseNameThread);
         q.Add(QStringLiteral("BEGIN"));

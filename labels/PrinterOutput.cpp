@@ -65,8 +65,11 @@ std::vector<Etapa> enviarTcp(const QString &porta, const QByteArray &dados)
             break;
         }
     }
-    if (escrito != dados.size())
-        falhas.push_back(Etapa::Envio);
+    if (escrito != dados.size()) {
+        // A printer that stopped reading would hold a graceful close as long again.
+        socket.abort();
+        return {Etapa::Envio};
+    }
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState && !socket.waitForDisconnected(kWriteTimeoutMs))
         falhas.push_back(Etapa::Fechamento);

@@ -143,6 +143,9 @@ struct TEtiqueta {
     QString codigoBarrasEtiquetaInterna;                      // 109
     QVariant idRecepcaoOrigem;                                // 110
     QVariant idRastreioOrigem;                                // 111
+    /// An automated line's caller: the run's messages go to the caller through
+    /// its completion instead of a modal window that would hold the line.
+    bool mensagensAoChamador = false;
 };
 
 } // namespace tervo

@@ -66,6 +66,20 @@ QVariant TEtiquetaConclusao::idLoteEntradaGerado() const
     return m_idLoteEntradaGerado;
 }
 
+QString TEtiquetaConclusao::mensagem() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_mensagem;
+}
+
+void TEtiquetaConclusao::registrarMensagem(const QString &texto)
+{
+    std::lock_guard lock(m_mutex);
+    // The first says what went wrong; later ones follow from it.
+    if (m_mensagem.isEmpty())
+        m_mensagem = texto.trimmed();
+}
+
 void TEtiquetaConclusao::Concluir(bool retorno, const QVariant &idLoteEntradaGerado)
 {
     {
@@ -316,6 +330,10 @@ bool TGeraEtiquetaTesteira::GerarEtiqueta(bool secundaria)
 
 void TGeraEtiquetaTesteira::MostrarMensagem(const QString &texto, int tamanhoFonte, bool somErro)
 {
+    if (etiqueta.mensagensAoChamador) {
+        m_conclusao->registrarMensagem(texto);
+        return;
+    }
     runOnUiThread([texto, tamanhoFonte, somErro] { MostrarMensagemPadrao(texto, tamanhoFonte, somErro); }, true);
 }
 

@@ -29,6 +29,9 @@ public:
     /// Outcome of the last label (the run's own copy of the record's flag).
     bool retornoValidacaoTesteira() const;
     QVariant idLoteEntradaGerado() const;
+    /// The first message of a run whose messages go to its caller (empty: none).
+    QString mensagem() const;
+    void registrarMensagem(const QString &texto);
 
     /// Called by the run, last of all.
     void Concluir(bool retorno, const QVariant &idLoteEntradaGerado);
@@ -39,6 +42,7 @@ private:
     bool m_terminado = false;
     bool m_retorno = false;
     QVariant m_idLoteEntradaGerado;
+    QString m_mensagem;
     std::atomic<bool> m_parar{false};
 };
 

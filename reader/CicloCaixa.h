@@ -54,11 +54,15 @@ public:
     /// Records the rejected box; returns the new row's id as text.
     QString RegistrarErro();
     /// The rejected box's row: the one its transaction wrote, else a new one in
-    /// its own transaction. Empty when it could not be written.
+    /// its own transaction (with the cancellation of a lot entry whose label did
+    /// not print). Empty when it could not be written.
     QString RegistrarRejeicao();
     /// Records a set-up failure of the run with `vERRO`.
     void RegistrarErroConfiguracao(double linha);
     void GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa);
+    /// The error label did not print (the window was told): the next box label
+    /// that prints ends the outage.
+    void erroNaoImpresso() { m_etiquetaAvisada = true; }
 
     // What the conveyor channels use while they wait for a box.
     db::Query &q(const char *nome);
@@ -125,6 +129,12 @@ private:
     void VerificaQuantidadeProduzida();
     double EscolheLayout();
     void falhaEtiqueta();
+    /// The box's label did not print: the box is rejected and its lot entry cancelled.
+    void etiquetaNaoImpressa(const QString &mensagem);
+    void avisarEtiqueta(const QString &mensagem);
+
+    double m_loteEntradaSemEtiqueta = 0;  ///< lot entry to cancel with the box's rejection
+    bool m_etiquetaAvisada = false;        ///< the window was told of a label that did not print
 
     JanelaProducao &m_janela;
     Consultas &m_consultas;

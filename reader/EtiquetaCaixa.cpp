@@ -1,6 +1,8 @@
 // The box label: the record the label run prints, its layout, and the wait.
 #include "CicloCaixa.h"
 
+#include "CancelamentoLoteEntrada.h"
+
 #include "DbError.h"
 #include "FormatSettings.h"
 #include "Query.h"
@@ -50,6 +52,7 @@ void CicloCaixa::GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa)
         const bool comProcesso = processo.Active() && !processo.Eof();
         TEtiqueta e;
         e.geraLoteEntrada = false;
+        e.mensagensAoChamador = true;
         e.validaTesteira = false;
         e.imprimeTesteira = true;
         e.qtdEtiquetas = qtd;
@@ -130,14 +133,39 @@ void CicloCaixa::GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa)
         falhaEtiqueta();
         return;
     }
-    // One box's label is done before the next box is read.
-    while (!v_gera_etiqueta->Aguardar(100)) {
+    // One box's label is done before the next box is read, but a printer that
+    // hangs gets the box rejected, not the line held.
+    if (!v_gera_etiqueta->Aguardar(limiteEsperaEtiquetaMs())) {
+        v_gera_etiqueta->SolicitarParada();
+        etiquetaNaoImpressa(QStringLiteral("A etiqueta não terminou em %1 s.").arg(limiteEsperaEtiquetaMs() / 1000));
+        return;
     }
+    if (!v_gera_etiqueta->retornoValidacaoTesteira()) {
+        etiquetaNaoImpressa(v_gera_etiqueta->mensagem());
+        return;
+    }
+    if (m_etiquetaAvisada)
+        avisarEtiqueta(QString());
+}
+
+void CicloCaixa::etiquetaNaoImpressa(const QString &mensagem)
+{
+    erro(ErroEsteira::E9992);
+    // Not counted as produced: the rejection cancels the lot entry with the print failure's reason.
+    m_loteEntradaSemEtiqueta = vIdLoteEntrada;
+    avisarEtiqueta(mensagem.isEmpty() ? vERRO : mensagem);
+}
+
+void CicloCaixa::avisarEtiqueta(const QString &mensagem)
+{
+    m_etiquetaAvisada = !mensagem.isEmpty();
+    JanelaProducao *janela = &m_janela;
+    runOnUiThread([janela, mensagem] { janela->avisarEtiqueta(mensagem); }, false, m_janela.contexto());
 }
 
 void CicloCaixa::falhaEtiqueta()
 {
-    erro(ErroEsteira::E9992);
+    etiquetaNaoImpressa(QString());
     try {
         db::Query &pa = q("Q_InsereProducao_Automatica");
         pa.ParamByName(QStringLiteral("id_producao_automatica")) = proximoIdProducaoAutomatica();

@@ -77,6 +77,9 @@ public:
     virtual void ControlarProcesso(short modo) = 0;
     virtual void Monitoragem(const QString &mensagem) = 0;
     virtual void btnatualizarClick() = 0;
+    /// A box label that did not print (`mensagem` says why), or, empty, labels
+    /// printing again. Tells the operator without holding the line.
+    virtual void avisarEtiqueta(const QString &mensagem) = 0;
     /// Asks for a monitor refresh without waiting for it (any thread).
     virtual void solicitarAtualizacao() = 0;
     /// Prints an error label for a recorded box (runs on the calling thread and blocks).

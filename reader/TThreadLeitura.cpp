@@ -130,10 +130,10 @@ void TThreadLeitura::Execute()
             c.ProcessarCaixa();
             if (c.vERRO.isEmpty()) {
                 c.GeraEtiquetaCaixa(1, c.vNumeroCaixa);
-                // Registered whatever its label did: the controller hears that first,
-                // then a failed label's rejection.
-                m_canal->responder(c, true);
+                // "200" only for a box that is registered and labelled; a label
+                // that did not print rejects the box and cancels its lot entry.
                 if (c.vERRO.isEmpty()) {
+                    m_canal->responder(c, true);
                     Aguardando();
                     ExecutaBotaoAtualizar();
                 }
@@ -143,8 +143,8 @@ void TThreadLeitura::Execute()
         }
         // A rejected box: its row, its error label, the conveyor's answer.
         const QString id = c.RegistrarRejeicao();
-        if (c.vImprimiEtiquetaErro == 1)
-            m_janela.ImpressaoErro(1, c.idioma_padrao.toDouble(), id);
+        if (c.vImprimiEtiquetaErro == 1 && !m_janela.ImpressaoErro(1, c.idioma_padrao.toDouble(), id))
+            c.erroNaoImpresso();
         m_canal->responder(c, false);
         Aguardando();
         depoisDeRejeicao = true;

@@ -1,6 +1,8 @@
 // A box's writes as one transaction, and the rejected row of a box that failed.
 #include "CicloCaixa.h"
 
+#include "CancelamentoLoteEntrada.h"
+
 #include "DbError.h"
 #include "Transaction.h"
 #include "UiThread.h"
@@ -33,8 +35,11 @@ QString CicloCaixa::RegistrarRejeicao()
 {
     if (!vIdErroRegistrado.isEmpty())
         return std::exchange(vIdErroRegistrado, QString());
+    const double semEtiqueta = std::exchange(m_loteEntradaSemEtiqueta, 0);
     try {
         db::Transaction rejeicao;
+        if (semEtiqueta > 0)
+            CancelarLoteEntrada(semEtiqueta, motivoFalhaImpressao());
         const QString id = RegistrarErro();
         rejeicao.Commit();
         return id;

@@ -5,6 +5,7 @@
 #include "FormatSettings.h"
 #include "MonitorModel.h"
 #include "TEtiqueta.h"
+#include "CancelamentoLoteEntrada.h"
 #include "U_GeraEtiquetaProducao.h"
 #include "U_Preview.h"
 #include "UiThread.h"
@@ -182,8 +183,21 @@ bool TF_ProducaoAutomatizada::ImpressaoErro(int qtd, double idioma, const QStrin
         e.numeroCaixa = numeroCaixa;
         e.dataBaseName = QStringLiteral("data_base");
         e.nomeTerminal = estacao();
-        TGeraEtiquetaTesteira::CriarEtq(e, false)->Aguardar();
-        return true;
+        e.mensagensAoChamador = true;
+        // The reading thread waits here: a dead printer must not hold the line.
+        const auto run = TGeraEtiquetaTesteira::CriarEtq(e, false);
+        QString falha;
+        if (!run->Aguardar(limiteEsperaEtiquetaMs())) {
+            run->SolicitarParada();
+            falha = QStringLiteral("A etiqueta de erro não terminou em %1 s.").arg(limiteEsperaEtiquetaMs() / 1000);
+        } else if (!run->retornoValidacaoTesteira()) {
+            falha = run->mensagem().isEmpty() ? QStringLiteral("Etiqueta de erro não impressa.") : run->mensagem();
+        }
+        if (falha.isEmpty())
+            return true;
+        QPointer<TF_ProducaoAutomatizada> janela(this);
+        runOnUiThread([janela, falha] { if (janela) janela->avisarEtiqueta(falha); }, false, this);
+        return false;
     } catch (...) {
         return false;
     }

@@ -8,6 +8,7 @@
 #include "ErrorGuard.h"
 #include "MonitorModel.h"
 #include "TThreadLeitura.h"
+#include "U_MensagemPadrao.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -414,7 +415,30 @@ QString TF_ProducaoAutomatizada::estacao() const
     return m_estacao.value();
 }
 
-void TF_ProducaoAutomatizada::mostrarStatus(const QString &texto) { edtprogresso->setText(texto); }
+void TF_ProducaoAutomatizada::mostrarStatus(const QString &texto)
+{
+    m_status = texto;
+    // A label outage stays in sight while the run's status changes with every box.
+    edtprogresso->setText(m_avisoEtiqueta.isEmpty() || texto == QLatin1String("Parado")
+                              ? texto
+                              : texto + QStringLiteral(" | Etiqueta não impressa: ") + m_avisoEtiqueta);
+}
+
+void TF_ProducaoAutomatizada::avisarEtiqueta(const QString &mensagem)
+{
+    const bool novaFalha = m_avisoEtiqueta.isEmpty() && !mensagem.isEmpty();
+    m_avisoEtiqueta = mensagem.simplified();
+    mostrarStatus(m_status);
+    if (!novaFalha)
+        return;
+    // One window per outage, left open until the operator closes it; the line goes on.
+    const QString texto = QStringLiteral("Etiqueta não impressa: as caixas são rejeitadas até a impressora voltar.")
+                          + u'\r' + mensagem;
+    if (auto *aberta = qobject_cast<TF_MensagemPadrao *>(m_janelaAvisoEtiqueta.data()))
+        aberta->mostrarTexto(texto, 14);
+    else
+        m_janelaAvisoEtiqueta = AbrirMensagemPadrao(this, texto, 14, true);
+}
 
 void TF_ProducaoAutomatizada::edtprogressoChange()
 {

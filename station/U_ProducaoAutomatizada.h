@@ -132,6 +132,9 @@ public:
     DivisorPacotes &DataPacketLeitor() override { return m_pacotesLeitor; }
     DivisorPacotes &DataPacketBalanca() override { return m_pacotesBalanca; }
     void avisar(const QString &mensagem) override;
+    void avisarEtiqueta(const QString &mensagem) override;
+    /// The open message of the current label outage, if any (tests read it).
+    QWidget *avisoEtiqueta() const { return m_janelaAvisoEtiqueta; }
 
     db::Query MainTable;
     db::Query m_monitorNovos;  ///< the monitor's incremental refresh
@@ -182,6 +185,9 @@ private:
     bool m_mostrada = false;
     bool m_tituloAsuan = false;
     Mailbox m_estacao;
+    QString m_status;                          ///< the run's own status text
+    QString m_avisoEtiqueta;                   ///< why labels do not print; empty when they do
+    QPointer<QWidget> m_janelaAvisoEtiqueta;  ///< one message per outage
 };
 
 /// The current station window; empty once it is destroyed.

@@ -214,9 +214,12 @@ TEST_P(BoxErrorCodesTest, ALabelThatCannotBeAssembledRejectsTheBoxAndTheStationG
         got += controller->receive(10);
         return got.contains("400: ");
     });
-    // Registered, so answered "200" first; then its label's rejection.
-    EXPECT_EQ(fromCp1252(got), aceita + rejeitada(ErroEsteira::E9992));
-    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 1);
+    // No label, so no "200": the box is rejected and its lot entry cancelled as a print that failed.
+    EXPECT_EQ(fromCp1252(got), rejeitada(ErroEsteira::E9992));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada_nao_impresso where motivo = :m"),
+                    {{QStringLiteral("m"), QStringLiteral("04-Falha na impressão")}}),
+              1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.producao_automatica where mensagem_erro = :m"),
                     {{QStringLiteral("m"), QStringLiteral("Gerado Lote Entrada")}}),
               1);

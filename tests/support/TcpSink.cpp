@@ -12,11 +12,18 @@
 
 namespace tervo::test {
 
-TcpSink::TcpSink()
+TcpSink::TcpSink(quint16 port, bool lendo) : m_lendo(lendo)
 {
     m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int sim = 1;
+    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
+    if (!lendo) {
+        const int pequeno = 4096;  // accepted sockets inherit it: the sender's writes stall soon
+        ::setsockopt(m_listen, SOL_SOCKET, SO_RCVBUF, &pequeno, sizeof pequeno);
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
     ::listen(m_listen, 16);
@@ -30,6 +37,8 @@ TcpSink::~TcpSink()
 {
     m_stop = true;
     m_thread.join();
+    for (const int c : m_parados)
+        ::close(c);
     ::close(m_listen);
 }
 
@@ -44,6 +53,10 @@ void TcpSink::serve()
         const int c = ::accept(m_listen, nullptr, nullptr);
         if (c < 0)
             continue;
+        if (!m_lendo) {
+            m_parados.push_back(c);  // held open, never read, closed at the end
+            continue;
+        }
         QByteArray data;
         char buf[4096];
         for (;;) {

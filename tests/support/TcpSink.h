@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace tervo::test {
 
@@ -13,7 +14,8 @@ namespace tervo::test {
 /// other and keeps what each one sent. Runs on its own thread.
 class TcpSink {
 public:
-    TcpSink();
+    /// `lendo` false: a jammed printer that accepts connections and never reads them.
+    explicit TcpSink(quint16 port = 0, bool lendo = true);
     ~TcpSink();
     TcpSink(const TcpSink &) = delete;
     TcpSink &operator=(const TcpSink &) = delete;
@@ -29,6 +31,8 @@ private:
     void serve();
     int m_listen = -1;
     quint16 m_port = 0;
+    bool m_lendo = true;
+    std::vector<int> m_parados;  // connections a jammed printer holds (its thread's only)
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;  // guards m_received
     QList<QByteArray> m_received;

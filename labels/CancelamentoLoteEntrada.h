@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace tervo {
+
+/// Reason of a label that did not reach the printer.
+inline QString motivoFalhaImpressao() { return QStringLiteral("04-Falha na impressão"); }
+
+/// Deletes a lot entry as a cancelled print: the database keeps the box and
+/// `motivo` (the lot entry package's cancellation variables). Runs on the
+/// connection of `alias`, inside the caller's transaction when there is one.
+void CancelarLoteEntrada(const QVariant &idLoteEntrada, const QString &motivo,
+                         const QString &alias = QStringLiteral("Data_Base"));
+
+/// How long a caller on an automated line waits for a label run before it
+/// gives the box up (TERVO_ETIQUETA_LIMITE_SEGUNDOS, default 20 s). The
+/// printer output's own time-outs end a run well within it.
+int limiteEsperaEtiquetaMs();
+
+} // namespace tervo

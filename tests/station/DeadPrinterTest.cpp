@@ -1,0 +1,103 @@
+// A label printer that is gone or jammed: each box is answered at once and
+// rejected, nothing stays registered for it, and the line goes on.
+#include "LinhaTorfresma.h"
+#include "TcpClient.h"
+#include "TcpSink.h"
+
+#include "Cp1252.h"
+#include "ErrosEsteira.h"
+#include "U_MensagemPadrao.h"
+#include "U_ProducaoAutomatizada.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+using namespace tervo;
+
+namespace {
+
+QByteArray caixa(int preEtiqueta)
+{
+    return toCp1252(CompletaZerosEsquerda(QStringLiteral("1234"), 9)
+                    + CompletaZerosEsquerda(QString::number(preEtiqueta), 10) + QStringLiteral("R1012%25340g"));
+}
+
+const QString rejeitada = QStringLiteral("400: ") + textoErro(ErroEsteira::E9992);
+const QString aceita = QStringLiteral("200: Transação OK");
+const QString motivo = QStringLiteral("04-Falha na impressão");
+
+class DeadPrinterTest : public test::EstacaoTorfresmaTest {
+protected:
+    void usarImpressora(const QString &url)
+    {
+        exec(QStringLiteral("update tervo_pcp.parametro_balanca set porta_impressora_1 = :p"), {{QStringLiteral("p"), url}});
+    }
+    int mensagensAbertas() const
+    {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += qobject_cast<TF_MensagemPadrao *>(w) && w->isVisible() ? 1 : 0;
+        return n;
+    }
+    QString status() const { return window->edtprogresso->text(); }
+};
+
+} // namespace
+
+TEST_P(DeadPrinterTest, APrinterThatRefusesRejectsEachBoxUntilItIsBack)
+{
+    const quint16 porta = test::closedPort();
+    usarImpressora(QStringLiteral("tcp://127.0.0.1:%1").arg(porta));
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    for (int pre = 56789; pre < 56792; ++pre)
+        EXPECT_EQ(answer(controller, caixa(pre)), rejeitada) << pre;
+    // Nothing counts as produced; each cancelled lot entry keeps its box and reason.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada_nao_impresso where motivo = :m"),
+                    {{QStringLiteral("m"), motivo}}),
+              3);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.producao_automatica where mensagem_erro = :m "
+                                   "and id_lote_entrada is not null"),
+                    {{QStringLiteral("m"), textoErro(ErroEsteira::E9992)}}),
+              3);
+    // The operator hears of it once, in a window that does not hold the line, and in the status line.
+    test::pumpUntil([&] { return window->avisoEtiqueta() != nullptr; });
+    ASSERT_NE(window->avisoEtiqueta(), nullptr);
+    EXPECT_FALSE(window->avisoEtiqueta()->isModal());
+    EXPECT_EQ(mensagensAbertas(), 1);
+    EXPECT_TRUE(status().contains(QStringLiteral("Etiqueta não impressa"))) << status().toStdString();
+
+    test::TcpSink impressora(porta);
+    EXPECT_EQ(answer(controller, caixa(56792)), aceita);
+    EXPECT_TRUE(impressora.waitFor(1));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 1);
+    test::pumpUntil([&] { return !status().contains(QStringLiteral("Etiqueta não impressa")); });
+    EXPECT_FALSE(status().contains(QStringLiteral("Etiqueta não impressa"))) << status().toStdString();
+    EXPECT_EQ(mensagensAbertas(), 1);
+}
+
+TEST_P(DeadPrinterTest, AJammedPrinterRejectsTheBoxOnceItsWritesStall)
+{
+    // A label bigger than the connection can hold, so its write cannot finish while nobody reads.
+    const QString grande = GetParam() == test::Backend::Postgres
+                               ? QStringLiteral("select repeat('X', 6000000) grande")
+                               : QStringLiteral("select replace(hex(zeroblob(3000000)), '00', 'X') grande");
+    exec(QStringLiteral("update tervo_ven.layout_exp set sql = :s, layout_etiqueta = :z where id_layout_exp = 1"),
+         {{QStringLiteral("s"), grande}, {QStringLiteral("z"), QStringLiteral("^XA^FD<<GRANDE>>^FS^XZ")}});
+    test::TcpSink emperrada(0, false);
+    usarImpressora(emperrada.url());
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    EXPECT_EQ(answer(controller, caixa(56789)), rejeitada);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada_nao_impresso where motivo = :m"),
+                    {{QStringLiteral("m"), motivo}}),
+              1);
+    // The line goes on: the next box is read and answered too.
+    EXPECT_EQ(answer(controller, caixa(56791)), rejeitada);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DeadPrinterTest, TERVO_BACKENDS);
