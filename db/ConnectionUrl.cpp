@@ -1,5 +1,6 @@
 #include "ConnectionUrl.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -36,6 +37,14 @@ QString ConnectionUrl::redacted() const
         url.setQuery(q);
     }
     return url.toString();
+}
+
+QString ocultarSenhas(QString texto)
+{
+    static const QRegularExpression usuario(QStringLiteral("(://[^/@\\s:]*:)[^@\\s]*@"));
+    static const QRegularExpression chave(QStringLiteral("(password\\s*=\\s*)[^&\\s]*"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return texto.replace(usuario, QStringLiteral("\\1***@")).replace(chave, QStringLiteral("\\1***"));
 }
 
 } // namespace tervo::db

@@ -20,4 +20,8 @@ struct ConnectionUrl {
     QString redacted() const;
 };
 
+/// `texto` with the password of any address in it hidden (user:password@,
+/// password=...), for echoing what someone typed.
+QString ocultarSenhas(QString texto);
+
 } // namespace tervo::db

@@ -1,5 +1,7 @@
 #include "HostOptions.h"
 
+#include "ConnectionUrl.h"
+
 namespace tervo::host {
 
 QString HostOptions::usage()
@@ -83,7 +85,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &args, QString *
         } else if (o.command == Command::Sql && !a.startsWith(u"--") && o.statement.isEmpty()) {
             o.statement = a;
         } else {
-            *error = QStringLiteral("opção desconhecida: %1").arg(a);
+            // "--db=postgresql://user:password@..." lands here: never echo the password.
+            *error = QStringLiteral("opção desconhecida: %1").arg(db::ocultarSenhas(a));
             return std::nullopt;
         }
     }

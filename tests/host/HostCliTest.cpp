@@ -55,6 +55,14 @@ TEST(HostCli, BadInputGivesOneLineAndExitCodeTwo)
         EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
         EXPECT_TRUE(r.err.startsWith(QStringLiteral("tervo-host: "))) << r.err.toStdString();
     }
+    // An address typed with "=" is an unknown option; its password is not echoed.
+    for (const char *arg : {"--db=postgresql://operador:segredo@127.0.0.1/tervo",
+                            "--db=postgresql://127.0.0.1/tervo?user=operador&password=segredo"}) {
+        const HostRun r = host({QString::fromLatin1(arg)});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("opção desconhecida"))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("segredo"))) << r.err.toStdString();
+    }
     const HostRun noDisplay = host({QStringLiteral("--db"), missing}, false);
     EXPECT_EQ(noDisplay.code, 2);
     EXPECT_TRUE(noDisplay.err.contains(QStringLiteral("xvfb-run"))) << noDisplay.err.toStdString();
