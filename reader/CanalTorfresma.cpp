@@ -8,6 +8,7 @@
 #include "UiThread.h"
 
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -21,17 +22,29 @@ CanalTorfresma::~CanalTorfresma()
             c.socket->abort();
 }
 
-bool CanalTorfresma::pareAutorizado(const QHostAddress &pare, const QString &hostPermitido)
+bool CanalTorfresma::pareAutorizado(const QHostAddress &pare, const QString &hostPermitido,
+                                    const QList<QHostAddress> &permitidos)
 {
     // No host configured leaves the port open to any peer, as plants without the setting expect.
     if (hostPermitido.trimmed().isEmpty())
         return true;
-    const QHostAddress permitido(hostPermitido.trimmed());
-    if (permitido.isNull())  // a host name: compare with what the peer says it is
-        return pare.toString() == hostPermitido.trimmed();
-    if (pare.isEqual(permitido, QHostAddress::TolerantConversion))
-        return true;
-    return permitido.isLoopback() && pare.isLoopback();
+    for (const QHostAddress &permitido : permitidos) {
+        if (pare.isEqual(permitido, QHostAddress::TolerantConversion))
+            return true;
+        if (permitido.isLoopback() && pare.isLoopback())
+            return true;
+    }
+    return false;
+}
+
+QList<QHostAddress> CanalTorfresma::enderecosDoHost(const QString &hostPermitido)
+{
+    const QString host = hostPermitido.trimmed();
+    const QHostAddress endereco(host);
+    if (!endereco.isNull() || host.isEmpty())
+        return endereco.isNull() ? QList<QHostAddress>{} : QList<QHostAddress>{endereco};
+    // A controller named in the plant's hosts file or DNS; looked up once per run.
+    return QHostInfo::fromName(host).addresses();
 }
 
 void CanalTorfresma::abrir(CicloCaixa &, db::Query &linha, const void *dono)
@@ -40,6 +53,10 @@ void CanalTorfresma::abrir(CicloCaixa &, db::Query &linha, const void *dono)
     servidor.close();
     m_janela.assumirDispositivos(dono);
     m_hostPermitido = linha.FieldByName(QStringLiteral("host_automatizacao")).AsString();
+    m_enderecosPermitidos = enderecosDoHost(m_hostPermitido);
+    if (!m_hostPermitido.trimmed().isEmpty() && m_enderecosPermitidos.isEmpty())
+        rastro(QStringLiteral("Torfresma: o controlador da linha (") + m_hostPermitido
+               + QStringLiteral(") não foi encontrado; nenhuma conexão será aceita."));
     m_aceite = connect(&servidor, &QTcpServer::newConnection, this, &CanalTorfresma::aceitar);
     const auto porta = quint16(linha.FieldByName(QStringLiteral("port_automatizacao")).AsInteger());
     if (!servidor.listen(QHostAddress::Any, porta)) {
@@ -53,7 +70,7 @@ void CanalTorfresma::aceitar()
 {
     QTcpServer &servidor = m_janela.servidorEsteira();
     while (QTcpSocket *cliente = servidor.nextPendingConnection()) {
-        if (!pareAutorizado(cliente->peerAddress(), m_hostPermitido)) {
+        if (!pareAutorizado(cliente->peerAddress(), m_hostPermitido, m_enderecosPermitidos)) {
             rastro(QStringLiteral("Conexão recusada de ") + cliente->peerAddress().toString()
                    + QStringLiteral(": não é o controlador da linha (") + m_hostPermitido + u')');
             cliente->abort();

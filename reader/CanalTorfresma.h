@@ -6,7 +6,8 @@
 #include <QHash>
 #include <QPointer>
 
-class QHostAddress;
+#include <QHostAddress>
+#include <QList>
 class QTcpSocket;
 
 namespace tervo {
@@ -28,8 +29,12 @@ public:
     void sincronizar() override;
     void fechar(const void *dono) override;
 
-    /// Whether a peer may act as the line's controller.
-    static bool pareAutorizado(const QHostAddress &pare, const QString &hostPermitido);
+    /// Whether a peer may act as the line's controller: one of `permitidos`
+    /// (the configured host's addresses), or any peer when no host is configured.
+    static bool pareAutorizado(const QHostAddress &pare, const QString &hostPermitido,
+                               const QList<QHostAddress> &permitidos);
+    /// The addresses of the configured controller: an address as it is, a host name resolved.
+    static QList<QHostAddress> enderecosDoHost(const QString &hostPermitido);
 
 private:
     struct Conexao {
@@ -45,6 +50,7 @@ private:
     void enviarDaLeitura(quint64 origem, const QString &texto, bool esperar);
 
     QString m_hostPermitido;
+    QList<QHostAddress> m_enderecosPermitidos;
     QHash<quint64, Conexao> m_conexoes;  // UI thread only
     quint64 m_proximoId = 1;
     quint64 m_origemCaixa = 0;  // reading thread: the connection of the box in hand

@@ -135,6 +135,17 @@ TEST_P(ChannelTest, TorfresmaAnswersTheConnectionThatSentTheBox)
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 3);
 }
 
+TEST_P(ChannelTest, TorfresmaTakesItsControllerByHostName)
+{
+    // Plants name the controller as their hosts file does; the peer shows only its address.
+    exec(QStringLiteral("update tervo_pcp.linha_producao set host_automatizacao = 'localhost' where id_linha_producao = 1"));
+    start();
+    test::TcpClient controlador(port);
+    ASSERT_TRUE(controlador.connected());
+    controlador.send("0000012340000056789R1012%25340g");
+    EXPECT_EQ(lerAte(controlador, 17), QByteArray("200: Transa\xe7\xe3o OK"));
+}
+
 TEST_P(ChannelTest, TorfresmaRepeatsTheAnswerOfABoxSentAgain)
 {
     start();
