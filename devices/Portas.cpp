@@ -62,7 +62,10 @@ QString PastaTemporaria()
 {
     // The user's own runtime folder (mode 0700), not a shared /tmp path that
     // another local user could create first.
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // Without XDG_RUNTIME_DIR Qt would warn on every call before falling back to /tmp.
+    QString base = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
+                       ? QString()
+                       : QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.cache/tervo");
     const QString pasta = QDir(base).filePath(QStringLiteral("BORVESTA")) + u'/';

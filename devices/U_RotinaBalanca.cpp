@@ -72,7 +72,9 @@ double TBalanca::pesoDoCampo(const QString &s) const
     const auto v = campoNumerico(f);
     if (!v || f.trimmed().isEmpty())
         return FPesoAnterior;
-    // A decimal count the database holds out of range gives no number: keep the weight.
+    // A decimal count the database holds out of range gives no usable number: keep the weight.
+    if (CasasDecimaisPeso > 15)
+        return FPesoAnterior;
     const double peso = *v / std::pow(10.0, CasasDecimaisPeso);
     return std::isfinite(peso) ? peso : FPesoAnterior;
 }

@@ -34,7 +34,7 @@ int limiteEsperaEtiquetaMs()
 {
     bool ok = false;
     const int segundos = qEnvironmentVariableIntValue("TERVO_ETIQUETA_LIMITE_SEGUNDOS", &ok);
-    return (ok && segundos > 0 ? segundos : 20) * 1000;
+    return (ok && segundos > 0 ? segundos : 60) * 1000;
 }
 
 } // namespace tervo

@@ -15,8 +15,9 @@ void CancelarLoteEntrada(const QVariant &idLoteEntrada, const QString &motivo,
                          const QString &alias = QStringLiteral("Data_Base"));
 
 /// How long a caller on an automated line waits for a label run before it
-/// gives the box up (TERVO_ETIQUETA_LIMITE_SEGUNDOS, default 20 s). The
-/// printer output's own time-outs end a run well within it.
+/// gives the box up (TERVO_ETIQUETA_LIMITE_SEGUNDOS, default 60 s). The
+/// printer output's own time-outs end a failing run well within it; a slow
+/// printer that keeps taking data is given the time it needs up to it.
 int limiteEsperaEtiquetaMs();
 
 } // namespace tervo

@@ -3,9 +3,13 @@
 #include "Cp1252.h"
 #include "CupsJob.h"
 #include "DbError.h"
+#include "InterrupcaoImpressao.h"
 #include "Portas.h"
 
 #include <QDateTime>
+#include <QEventLoop>
+#include <QHostInfo>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -14,6 +18,7 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <vector>
@@ -31,7 +36,28 @@ namespace {
 enum class Etapa { Conexao, Abertura, Envio, Fechamento };
 
 constexpr int kConnectTimeoutMs = 3000;  // a dead printer is an error, not a hang
-constexpr int kWriteTimeoutMs = 5000;
+constexpr int kWriteTimeoutMs = 5000;     // without progress
+constexpr int kFatiaMs = 100;             // how soon a stopped run lets go of the printer
+
+/// The printer's address, the name looked up within `ms` (a blocking look-up
+/// could hang on a dead name server far beyond the connect time-out).
+QHostAddress enderecoComPrazo(const QString &host, int ms)
+{
+    const QHostAddress literal(host);
+    if (!literal.isNull())
+        return literal;
+    QEventLoop espera;
+    QHostAddress achado;
+    QTimer::singleShot(ms, &espera, &QEventLoop::quit);
+    const int id = QHostInfo::lookupHost(host, &espera, [&](const QHostInfo &info) {
+        if (!info.addresses().isEmpty())
+            achado = info.addresses().constFirst();
+        espera.quit();
+    });
+    espera.exec();
+    QHostInfo::abortHostLookup(id);
+    return achado;
+}
 
 QString mensagemEtapa(Etapa e, const QString &porta)
 {
@@ -53,14 +79,29 @@ std::vector<Etapa> enviarTcp(const QString &porta, const QByteArray &dados)
     const QUrl url(porta);
     if (!url.isValid() || url.host().isEmpty())
         return {Etapa::Conexao};
-    QTcpSocket socket;
-    socket.connectToHost(url.host(), quint16(url.port(9100)));
-    if (!socket.waitForConnected(kConnectTimeoutMs))
+    QElapsedTimer relogio;
+    relogio.start();
+    const QHostAddress endereco = enderecoComPrazo(url.host(), kConnectTimeoutMs);
+    if (endereco.isNull())
         return {Etapa::Abertura};
+    QTcpSocket socket;
+    socket.connectToHost(endereco, quint16(url.port(9100)));
+    while (!socket.waitForConnected(kFatiaMs)) {
+        if (socket.state() == QAbstractSocket::UnconnectedState || relogio.elapsed() >= kConnectTimeoutMs
+            || InterrupcaoImpressao::solicitada())
+            return {Etapa::Abertura};
+    }
     std::vector<Etapa> falhas;
     qint64 escrito = socket.write(dados);
+    QElapsedTimer parado;
+    parado.start();
     while (escrito >= 0 && socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(kWriteTimeoutMs)) {
+        const qint64 antes = socket.bytesToWrite();
+        socket.waitForBytesWritten(kFatiaMs);
+        if (socket.bytesToWrite() < antes)
+            parado.restart();
+        if (socket.state() != QAbstractSocket::ConnectedState || parado.elapsed() >= kWriteTimeoutMs
+            || InterrupcaoImpressao::solicitada()) {
             escrito = -1;
             break;
         }
@@ -84,9 +125,12 @@ bool escreverComPrazo(int fd, const QByteArray &dados)
     relogio.start();
     qsizetype feito = 0;
     while (feito < dados.size()) {
+        if (InterrupcaoImpressao::solicitada())
+            return false;
         const ssize_t n = ::write(fd, dados.constData() + feito, size_t(dados.size() - feito));
         if (n > 0) {
             feito += n;
+            relogio.restart();
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -97,7 +141,7 @@ bool escreverComPrazo(int fd, const QByteArray &dados)
         if (resta <= 0)
             return false;
         pollfd espera{fd, POLLOUT, 0};
-        const int r = ::poll(&espera, 1, int(resta));
+        const int r = ::poll(&espera, 1, int(std::min<qint64>(resta, kFatiaMs)));
         if (r < 0 && errno != EINTR)
             return false;
         if (r > 0 && (espera.revents & (POLLERR | POLLHUP | POLLNVAL)))
@@ -174,6 +218,8 @@ std::vector<Etapa> enviarImpressoraPadrao(const QString &porta, const QByteArray
 
 std::vector<Etapa> enviar(const QString &porta, const QByteArray &dados, bool prnEhPadrao)
 {
+    if (InterrupcaoImpressao::solicitada())
+        return {Etapa::Envio};  // the caller gave the box up: nothing may print for it now
     const QString nome = porta.trimmed();
     if (nome.compare(QLatin1String("TSPRN"), Qt::CaseInsensitive) == 0
         || (prnEhPadrao && nome.compare(QLatin1String("PRN"), Qt::CaseInsensitive) == 0))

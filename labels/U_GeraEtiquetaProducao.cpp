@@ -3,6 +3,7 @@
 #include "DatabaseRoutines.h"
 #include "DbError.h"
 #include "FormatSettings.h"
+#include "InterrupcaoImpressao.h"
 #include "NumeroCaixa.h"
 #include "Query.h"
 #include "U_EtiquetaZPL.h"
@@ -52,6 +53,15 @@ void TEtiquetaConclusao::Aguardar() const
 {
     while (!Aguardar(60 * 60 * 1000)) {
     }
+}
+
+bool TEtiquetaConclusao::AguardarComLimite(int ms)
+{
+    if (Aguardar(ms))
+        return true;
+    SolicitarParada();
+    // Database work cannot be cut short; the printer output lets go within a tenth of a second.
+    return Aguardar(5000);
 }
 
 bool TEtiquetaConclusao::retornoValidacaoTesteira() const
@@ -130,6 +140,7 @@ std::shared_ptr<TEtiquetaConclusao> TGeraEtiquetaTesteira::CriarEtq(const TEtiqu
 
 void TGeraEtiquetaTesteira::run()
 {
+    const InterrupcaoImpressao interrupcao(m_conclusao->sinalParada());
     std::unique_lock<std::mutex> direto(TFixCriticalSection(), std::defer_lock);
     if (!etiqueta.usaSpoolImpressora)
         direto.lock();

@@ -22,9 +22,14 @@ public:
     void Aguardar() const;
     /// As Aguardar, giving up after `ms`; returns whether the run ended.
     bool Aguardar(int ms) const;
+    /// For an automated line: waits at most `ms`, then asks the run to stop
+    /// (its printer output gives up at once) and waits a little for it to end.
+    /// False when the run is still going: nothing it prints can start after that.
+    bool AguardarComLimite(int ms);
     /// Asks the run to stop before its next label.
     void SolicitarParada() { m_parar = true; }
     bool ParadaSolicitada() const { return m_parar; }
+    const std::atomic<bool> &sinalParada() const { return m_parar; }
 
     /// Outcome of the last label (the run's own copy of the record's flag).
     bool retornoValidacaoTesteira() const;

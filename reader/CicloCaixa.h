@@ -62,7 +62,10 @@ public:
     void GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa);
     /// The error label did not print (the window was told): the next box label
     /// that prints ends the outage.
-    void erroNaoImpresso() { m_etiquetaAvisada = true; }
+    void erroNaoImpresso() { m_impressoraEmFalha = m_avisoAberto = true; }
+    /// The last label on the line's printer did not print: the error label would
+    /// only wait for the same printer again.
+    bool impressoraEmFalha() const { return m_impressoraEmFalha; }
 
     // What the conveyor channels use while they wait for a box.
     db::Query &q(const char *nome);
@@ -134,7 +137,8 @@ private:
     void avisarEtiqueta(const QString &mensagem);
 
     double m_loteEntradaSemEtiqueta = 0;  ///< lot entry to cancel with the box's rejection
-    bool m_etiquetaAvisada = false;        ///< the window was told of a label that did not print
+    bool m_impressoraEmFalha = false;  ///< the last label did not print
+    bool m_avisoAberto = true;         ///< the window may show an outage (a former run's too)
 
     JanelaProducao &m_janela;
     Consultas &m_consultas;

@@ -135,8 +135,7 @@ void CicloCaixa::GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa)
     }
     // One box's label is done before the next box is read, but a printer that
     // hangs gets the box rejected, not the line held.
-    if (!v_gera_etiqueta->Aguardar(limiteEsperaEtiquetaMs())) {
-        v_gera_etiqueta->SolicitarParada();
+    if (!v_gera_etiqueta->AguardarComLimite(limiteEsperaEtiquetaMs())) {
         etiquetaNaoImpressa(QStringLiteral("A etiqueta não terminou em %1 s.").arg(limiteEsperaEtiquetaMs() / 1000));
         return;
     }
@@ -144,7 +143,8 @@ void CicloCaixa::GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa)
         etiquetaNaoImpressa(v_gera_etiqueta->mensagem());
         return;
     }
-    if (m_etiquetaAvisada)
+    m_impressoraEmFalha = false;
+    if (m_avisoAberto)
         avisarEtiqueta(QString());
 }
 
@@ -153,12 +153,13 @@ void CicloCaixa::etiquetaNaoImpressa(const QString &mensagem)
     erro(ErroEsteira::E9992);
     // Not counted as produced: the rejection cancels the lot entry with the print failure's reason.
     m_loteEntradaSemEtiqueta = vIdLoteEntrada;
+    m_impressoraEmFalha = true;
     avisarEtiqueta(mensagem.isEmpty() ? vERRO : mensagem);
 }
 
 void CicloCaixa::avisarEtiqueta(const QString &mensagem)
 {
-    m_etiquetaAvisada = !mensagem.isEmpty();
+    m_avisoAberto = !mensagem.isEmpty();
     JanelaProducao *janela = &m_janela;
     runOnUiThread([janela, mensagem] { janela->avisarEtiqueta(mensagem); }, false, m_janela.contexto());
 }

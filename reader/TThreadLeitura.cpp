@@ -143,7 +143,9 @@ void TThreadLeitura::Execute()
         }
         // A rejected box: its row, its error label, the conveyor's answer.
         const QString id = c.RegistrarRejeicao();
-        if (c.vImprimiEtiquetaErro == 1 && !m_janela.ImpressaoErro(1, c.idioma_padrao.toDouble(), id))
+        // While the printer is known to be down each box would wait for it twice.
+        if (c.vImprimiEtiquetaErro == 1 && !c.impressoraEmFalha()
+            && !m_janela.ImpressaoErro(1, c.idioma_padrao.toDouble(), id))
             c.erroNaoImpresso();
         m_canal->responder(c, false);
         Aguardando();

@@ -23,7 +23,7 @@ void TF_ProducaoAutomatizada::falhaPorta(QSerialPort &porta, QSerialPort::Serial
         return;
     const QString nome = porta.portName();
     porta.close();
-    edtprogresso->setText(QStringLiteral("Porta de Comunicação \"") + nome + QStringLiteral("\" desconectada."));
+    mostrarStatus(QStringLiteral("Porta de Comunicação \"") + nome + QStringLiteral("\" desconectada."));
     Monitoragem(QStringLiteral("Porta desconectada: ") + nome);
 }
 

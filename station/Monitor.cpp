@@ -187,8 +187,7 @@ bool TF_ProducaoAutomatizada::ImpressaoErro(int qtd, double idioma, const QStrin
         // The reading thread waits here: a dead printer must not hold the line.
         const auto run = TGeraEtiquetaTesteira::CriarEtq(e, false);
         QString falha;
-        if (!run->Aguardar(limiteEsperaEtiquetaMs())) {
-            run->SolicitarParada();
+        if (!run->AguardarComLimite(limiteEsperaEtiquetaMs())) {
             falha = QStringLiteral("A etiqueta de erro não terminou em %1 s.").arg(limiteEsperaEtiquetaMs() / 1000);
         } else if (!run->retornoValidacaoTesteira()) {
             falha = run->mensagem().isEmpty() ? QStringLiteral("Etiqueta de erro não impressa.") : run->mensagem();

@@ -43,7 +43,7 @@ void TF_ProducaoAutomatizada::ControlarProcesso(short modo)
     if (modo == 1) {
         vErroThread = false;
         vReiniciaThread = cbReiniciaThread->isChecked();
-        edtprogresso->setText(tr("Aguardando a pesagem..."));
+        mostrarStatus(tr("Aguardando a pesagem..."));
         btnInicio->setText(QStringLiteral("Parar"));
         AtualizarBotaoInicio();
         TimerThread.start();  // the count starts anew
@@ -55,7 +55,7 @@ void TF_ProducaoAutomatizada::ControlarProcesso(short modo)
             m_thread->Iniciar();
         }
     } else {
-        edtprogresso->setText(QStringLiteral("Parado"));
+        mostrarStatus(QStringLiteral("Parado"));
         btnInicio->setText(QStringLiteral("Iniciar"));
         AtualizarBotaoInicio();
         TimerThread.stop();
@@ -75,7 +75,7 @@ void TF_ProducaoAutomatizada::TimerThreadTimer()
 
 void TF_ProducaoAutomatizada::ExecutarDepoisThread(TThreadLeitura *thread)
 {
-    edtprogresso->setText(QStringLiteral("Parado"));
+    mostrarStatus(QStringLiteral("Parado"));
     if (!thread->erroFinal().isEmpty())
         Monitoragem(QStringLiteral("Leitura encerrada: ") + thread->erroFinal());
     if (vErroThread && (thread == m_thread || !m_thread)) {

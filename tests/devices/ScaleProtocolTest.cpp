@@ -56,12 +56,14 @@ TEST(ScaleStrings, WeightFieldsAndDamagedStrings)
     t.processarString(QStringLiteral("E001000"));
     t.processarString(QStringLiteral("E002000xxxxxxxxxxxxxx"));  // 21 characters
     EXPECT_DOUBLE_EQ(t.Peso(), 0) << "wrong length keeps the previous weight";
-    // A decimal count out of range in the database gives no number, never NaN.
-    TBalanca n = convencional();
-    n.processarString(QStringLiteral("E001234"));
-    n.CasasDecimaisPeso = -400;
-    n.processarString(QStringLiteral("E000000"));
-    EXPECT_DOUBLE_EQ(n.Peso(), 1.234);
+    // A decimal count out of range in the database gives no number, never NaN or a zero weight.
+    for (const int casas : {-400, 400}) {
+        TBalanca n = convencional();
+        n.processarString(QStringLiteral("E001234"));
+        n.CasasDecimaisPeso = casas;
+        n.processarString(QStringLiteral("E005678"));
+        EXPECT_DOUBLE_EQ(n.Peso(), 1.234) << casas;
+    }
 }
 
 TEST(ScaleStrings, StabilityRules)

@@ -68,6 +68,11 @@ TEST_P(DeadPrinterTest, APrinterThatRefusesRejectsEachBoxUntilItIsBack)
     EXPECT_FALSE(window->avisoEtiqueta()->isModal());
     EXPECT_EQ(mensagensAbertas(), 1);
     EXPECT_TRUE(status().contains(QStringLiteral("Etiqueta não impressa"))) << status().toStdString();
+    // Closed by the operator, it stays closed for the rest of the outage.
+    window->avisoEtiqueta()->close();
+    EXPECT_EQ(answer(controller, caixa(56795)), rejeitada);
+    test::pumpUntil([&] { return mensagensAbertas() > 0; }, 500);
+    EXPECT_EQ(mensagensAbertas(), 0);
 
     test::TcpSink impressora(porta);
     EXPECT_EQ(answer(controller, caixa(56792)), aceita);
@@ -75,7 +80,60 @@ TEST_P(DeadPrinterTest, APrinterThatRefusesRejectsEachBoxUntilItIsBack)
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 1);
     test::pumpUntil([&] { return !status().contains(QStringLiteral("Etiqueta não impressa")); });
     EXPECT_FALSE(status().contains(QStringLiteral("Etiqueta não impressa"))) << status().toStdString();
-    EXPECT_EQ(mensagensAbertas(), 1);
+}
+
+TEST_P(DeadPrinterTest, ARestartedRunClearsTheOutageOnceALabelPrints)
+{
+    const quint16 porta = test::closedPort();
+    usarImpressora(QStringLiteral("tcp://127.0.0.1:%1").arg(porta));
+    iniciarEstacao();
+    {
+        test::TcpClient controller(port);
+        ASSERT_TRUE(controller.connected());
+        EXPECT_EQ(answer(controller, caixa(56789)), rejeitada);
+        ASSERT_TRUE(test::pumpUntil([&] { return status().contains(QStringLiteral("Etiqueta não impressa")); }));
+    }
+    window->btnInicio->click();
+    ASSERT_EQ(window->btnInicio->text(), QStringLiteral("Iniciar"));
+    test::TcpSink impressora(porta);
+    window->btnInicio->click();  // a new run, which never saw the outage
+    ASSERT_EQ(window->btnInicio->text(), QStringLiteral("Parar"));
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    EXPECT_EQ(answer(controller, caixa(56791)), aceita);
+    EXPECT_TRUE(impressora.waitFor(1));
+    test::pumpUntil([&] { return !status().contains(QStringLiteral("Etiqueta não impressa")); });
+    EXPECT_FALSE(status().contains(QStringLiteral("Etiqueta não impressa"))) << status().toStdString();
+}
+
+TEST_P(DeadPrinterTest, ALabelGivenUpOnNeverReachesThePrinter)
+{
+    // A slow printer and a label that takes longer than the wait: whichever way
+    // it ends, the answer, the lot entry and what the printer got agree.
+    qputenv("TERVO_ETIQUETA_LIMITE_SEGUNDOS", "1");
+    test::TcpSink lenta(0, test::TcpSink::Leitura::Lenta);
+    usarImpressora(lenta.url());
+    const QString grande = GetParam() == test::Backend::Postgres
+                               ? QStringLiteral("select repeat('X', 16000000) grande")
+                               : QStringLiteral("select replace(hex(zeroblob(8000000)), '00', 'X') grande");
+    exec(QStringLiteral("update tervo_ven.layout_exp set sql = :s, layout_etiqueta = :z where id_layout_exp = 1"),
+         {{QStringLiteral("s"), grande}, {QStringLiteral("z"), QStringLiteral("^XA^FD<<GRANDE>>^FS^XZ")}});
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    const QString resposta = answer(controller, caixa(56789));
+    qunsetenv("TERVO_ETIQUETA_LIMITE_SEGUNDOS");
+    lenta.waitFor(1, 30000);
+    const QList<QByteArray> recebidas = lenta.received();
+    const bool inteira = !recebidas.isEmpty() && recebidas.first().endsWith("^XZ\r\n");
+    if (resposta == aceita) {
+        EXPECT_TRUE(inteira);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 1);
+    } else {
+        EXPECT_EQ(resposta, rejeitada);
+        EXPECT_FALSE(inteira) << "a whole label reached the printer for a box answered 400";
+        EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 0);
+    }
 }
 
 TEST_P(DeadPrinterTest, AJammedPrinterRejectsTheBoxOnceItsWritesStall)
@@ -86,7 +144,7 @@ TEST_P(DeadPrinterTest, AJammedPrinterRejectsTheBoxOnceItsWritesStall)
                                : QStringLiteral("select replace(hex(zeroblob(3000000)), '00', 'X') grande");
     exec(QStringLiteral("update tervo_ven.layout_exp set sql = :s, layout_etiqueta = :z where id_layout_exp = 1"),
          {{QStringLiteral("s"), grande}, {QStringLiteral("z"), QStringLiteral("^XA^FD<<GRANDE>>^FS^XZ")}});
-    test::TcpSink emperrada(0, false);
+    test::TcpSink emperrada(0, test::TcpSink::Leitura::Nunca);
     usarImpressora(emperrada.url());
     iniciarEstacao();
     test::TcpClient controller(port);

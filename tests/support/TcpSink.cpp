@@ -12,12 +12,12 @@
 
 namespace tervo::test {
 
-TcpSink::TcpSink(quint16 port, bool lendo) : m_lendo(lendo)
+TcpSink::TcpSink(quint16 port, Leitura leitura) : m_leitura(leitura)
 {
     m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
     const int sim = 1;
     ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
-    if (!lendo) {
+    if (leitura != Leitura::Normal) {
         const int pequeno = 4096;  // accepted sockets inherit it: the sender's writes stall soon
         ::setsockopt(m_listen, SOL_SOCKET, SO_RCVBUF, &pequeno, sizeof pequeno);
     }
@@ -53,7 +53,7 @@ void TcpSink::serve()
         const int c = ::accept(m_listen, nullptr, nullptr);
         if (c < 0)
             continue;
-        if (!m_lendo) {
+        if (m_leitura == Leitura::Nunca) {
             m_parados.push_back(c);  // held open, never read, closed at the end
             continue;
         }
@@ -70,6 +70,8 @@ void TcpSink::serve()
             if (n <= 0)
                 break;
             data.append(buf, n);
+            if (m_leitura == Leitura::Lenta)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ::close(c);
         std::lock_guard lock(m_mutex);

@@ -14,8 +14,12 @@ namespace tervo::test {
 /// other and keeps what each one sent. Runs on its own thread.
 class TcpSink {
 public:
-    /// `lendo` false: a jammed printer that accepts connections and never reads them.
-    explicit TcpSink(quint16 port = 0, bool lendo = true);
+    enum class Leitura {
+        Normal,
+        Nunca,  ///< a jammed printer: accepts connections and never reads them
+        Lenta,  ///< a slow printer: reads about 400 KB a second
+    };
+    explicit TcpSink(quint16 port = 0, Leitura leitura = Leitura::Normal);
     ~TcpSink();
     TcpSink(const TcpSink &) = delete;
     TcpSink &operator=(const TcpSink &) = delete;
@@ -31,7 +35,7 @@ private:
     void serve();
     int m_listen = -1;
     quint16 m_port = 0;
-    bool m_lendo = true;
+    Leitura m_leitura = Leitura::Normal;
     std::vector<int> m_parados;  // connections a jammed printer holds (its thread's only)
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;  // guards m_received
