@@ -6,6 +6,8 @@
 #include "U_RotinaBalanca.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -58,6 +60,19 @@ public:
     QString RegistrarRejeicao();
     /// Records a set-up failure of the run with `vERRO`.
     void RegistrarErroConfiguracao(double linha);
+
+    // The database out of reach (connection lost, file held by another process):
+    // boxes are rejected and answered at once, their rows kept until it is back.
+    /// Whether a box found the database unavailable and it has not answered since.
+    bool bancoIndisponivel() const { return !m_quedaBanco.isEmpty(); }
+    /// A box or a look-up found the database unavailable: the status line says so.
+    void quedaDoBanco(const QString &causa);
+    /// The outage in the status line.
+    void mostrarQuedaBanco();
+    /// While waiting for boxes in an outage: reconnects when the back-off allows.
+    void verificarBanco();
+    /// Rejected rows not yet written (kept while the database is unavailable).
+    int rejeicoesPendentes() const { return int(m_rejeicoesPendentes.size()); }
     void GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa);
 
     // What the conveyor channels use while they wait for a box.
@@ -112,6 +127,18 @@ public:
     QString LeituraGenerica(const QString &vString);
 
 private:
+    /// What a rejected box's production row holds, taken when it is rejected.
+    struct LinhaRejeicao {
+        QVariant linha, preEtiqueta, loteEntrada, dataProducao, ordem;
+        QString stringPlc, mensagem;
+    };
+    LinhaRejeicao rejeicaoAtual() const;
+    QString gravarRejeicao(const LinhaRejeicao &linha);
+    void guardarRejeicao(const LinhaRejeicao &linha);
+    /// The database answered again: the outage ends and the kept rows are written.
+    void bancoDeVolta();
+    void mostrarStatus(const QString &texto);
+
     void erro(ErroEsteira codigo) { vERRO = textoErro(codigo); }
     /// Opens Q_LinhaProducao for vLinhaProducao; false when the line is not the user's active automatic line.
     bool abrirLinhaProducao();
@@ -129,6 +156,9 @@ private:
     JanelaProducao &m_janela;
     Consultas &m_consultas;
     std::function<bool()> m_parar;
+    QString m_quedaBanco;  ///< cause of the outage; empty while the database answers
+    QList<LinhaRejeicao> m_rejeicoesPendentes;
+    QDeadlineTimer m_proximaVerificacao;
 };
 
 } // namespace tervo

@@ -26,24 +26,39 @@ void CicloCaixa::ProcessarCaixa()
         vIdLoteEntrada = 0;
         vNumeroCaixa.clear();
         vIdErroRegistrado.clear();
+        if (const auto *fora = dynamic_cast<const db::DatabaseUnavailable *>(&falha))
+            quedaDoBanco(fora->message());
+        return;
     }
+    if (bancoIndisponivel())
+        bancoDeVolta();
 }
 
 QString CicloCaixa::RegistrarRejeicao()
 {
     if (!vIdErroRegistrado.isEmpty())
         return std::exchange(vIdErroRegistrado, QString());
+    const LinhaRejeicao linha = rejeicaoAtual();
+    if (bancoIndisponivel()) {
+        // Not another wait for the database before the controller hears the answer.
+        guardarRejeicao(linha);
+        return {};
+    }
     try {
         db::Transaction rejeicao;
-        const QString id = RegistrarErro();
+        const QString id = gravarRejeicao(linha);
         rejeicao.Commit();
         return id;
+    } catch (const db::DatabaseUnavailable &falha) {
+        quedaDoBanco(falha.message());
+        guardarRejeicao(linha);
+        return {};
     } catch (const std::exception &falha) {
         // The box still gets its answer; the station goes on with the next one.
-        JanelaProducao *janela = &m_janela;
         const QString texto = QStringLiteral("Caixa rejeitada sem registro (") + vERRO + QStringLiteral("): ")
                               + textoFalha(falha);
-        runOnUiThread([janela, texto] { janela->Monitoragem(texto); }, false, m_janela.contexto());
+        qWarning().noquote() << texto;
+        mostrarStatus(texto);
         return {};
     }
 }
