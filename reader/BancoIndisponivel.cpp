@@ -28,11 +28,13 @@ void CicloCaixa::mostrarStatus(const QString &texto)
     runOnUiThread([janela, texto] { janela->mostrarStatus(texto); }, false, m_janela.contexto());
 }
 
-void CicloCaixa::quedaDoBanco(const QString &causa)
+void CicloCaixa::quedaDoBanco(const db::DatabaseUnavailable &falha)
 {
     if (m_quedaBanco.isEmpty())
-        qCWarning(lcBanco).noquote() << QStringLiteral("Banco de dados indisponível; caixas rejeitadas até a volta:") << causa;
-    m_quedaBanco = causa.simplified();
+        qCWarning(lcBanco).noquote() << QStringLiteral("Banco de dados indisponível; caixas rejeitadas até a volta:")
+                                     << falha.message();
+    m_quedaBanco = falha.message().simplified();
+    m_conexaoPerdida = dynamic_cast<const db::ConnectionLost *>(&falha) != nullptr;
     m_proximaVerificacao.setRemainingTime(kIntervaloVerificacaoMs);
     mostrarQuedaBanco();
 }
@@ -63,11 +65,12 @@ void CicloCaixa::verificarBanco()
     if (!m_proximaVerificacao.hasExpired())
         return;
     m_proximaVerificacao.setRemainingTime(kIntervaloVerificacaoMs);
-    db::Database *banco = db::Database::find(QStringLiteral("Data_Base"));
     // A file held by another process is found free by the next box, which waits for it anyway.
-    if (!banco || !banco->connectionLost())
+    db::Database *banco = db::Database::find(QStringLiteral("Data_Base"));
+    if (!banco || !m_conexaoPerdida)
         return;
-    if (banco->tryReconnect())
+    // Another thread's statement may have opened the connection again already.
+    if (!banco->connectionLost() || banco->tryReconnect())
         bancoDeVolta();
 }
 
@@ -85,7 +88,7 @@ void CicloCaixa::bancoDeVolta()
                                              .arg(m_rejeicoesPendentes.size());
             m_rejeicoesPendentes.clear();
         } catch (const db::DatabaseUnavailable &falha) {
-            quedaDoBanco(falha.message());
+            quedaDoBanco(falha);
             return;
         } catch (const std::exception &falha) {
             // Rows the database refuses would be refused forever: told, then let go.

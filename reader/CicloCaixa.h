@@ -19,6 +19,7 @@
 namespace tervo {
 
 namespace db {
+class DatabaseUnavailable;
 class Query;
 }
 class TEtiquetaConclusao;
@@ -66,7 +67,7 @@ public:
     /// Whether a box found the database unavailable and it has not answered since.
     bool bancoIndisponivel() const { return !m_quedaBanco.isEmpty(); }
     /// A box or a look-up found the database unavailable: the status line says so.
-    void quedaDoBanco(const QString &causa);
+    void quedaDoBanco(const db::DatabaseUnavailable &falha);
     /// The outage in the status line.
     void mostrarQuedaBanco();
     /// While waiting for boxes in an outage: reconnects when the back-off allows.
@@ -157,6 +158,7 @@ private:
     Consultas &m_consultas;
     std::function<bool()> m_parar;
     QString m_quedaBanco;  ///< cause of the outage; empty while the database answers
+    bool m_conexaoPerdida = false;  ///< the outage is a lost connection, not a file held by another process
     QList<LinhaRejeicao> m_rejeicoesPendentes;
     QDeadlineTimer m_proximaVerificacao;
 };

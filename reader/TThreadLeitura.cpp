@@ -126,7 +126,7 @@ void TThreadLeitura::Execute()
                 // A look-up that failed (database gone, say) rejects this box, not the run.
                 c.vERRO = textoFalha(falha);
                 if (const auto *fora = dynamic_cast<const db::DatabaseUnavailable *>(&falha))
-                    c.quedaDoBanco(fora->message());
+                    c.quedaDoBanco(*fora);
             }
             if (c.FRetorno.isEmpty()) {
                 if (c.vERRO.isEmpty())

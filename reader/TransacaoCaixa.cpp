@@ -27,7 +27,7 @@ void CicloCaixa::ProcessarCaixa()
         vNumeroCaixa.clear();
         vIdErroRegistrado.clear();
         if (const auto *fora = dynamic_cast<const db::DatabaseUnavailable *>(&falha))
-            quedaDoBanco(fora->message());
+            quedaDoBanco(*fora);
         return;
     }
     if (bancoIndisponivel())
@@ -50,7 +50,7 @@ QString CicloCaixa::RegistrarRejeicao()
         rejeicao.Commit();
         return id;
     } catch (const db::DatabaseUnavailable &falha) {
-        quedaDoBanco(falha.message());
+        quedaDoBanco(falha);
         guardarRejeicao(linha);
         return {};
     } catch (const std::exception &falha) {
