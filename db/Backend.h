@@ -29,6 +29,12 @@ public:
     virtual QString sessionUser() = 0;
     /// Whether the open transaction already failed, so a COMMIT would only roll it back.
     virtual bool transactionFailed() const { return false; }
+    /// Notes what the session has set up so far (company, formats, role), for `reconnect`.
+    virtual void rememberSession() {}
+    /// Opens the lost native connection again, within a bounded time, and re-runs
+    /// the session's set-up on it: its temporary tables and what `rememberSession`
+    /// noted. Throws ConnectionLost while the server cannot be reached.
+    virtual void reconnect() {}
 };
 
 } // namespace tervo::db

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tervo::db {
@@ -18,6 +19,10 @@ namespace tervo::db {
 namespace {
 std::mutex g_registryMutex;  // guards g_registry
 std::vector<Database *> g_registry;
+
+// The first attempt follows the loss at once (a restarted server is often
+// back already); each failure doubles the wait, up to the bound.
+constexpr std::chrono::milliseconds kFirstBackoff{250}, kMaxBackoff{4000};
 } // namespace
 
 Database::Database(QString databaseName) : m_name(std::move(databaseName))
@@ -70,6 +75,7 @@ void Database::attach(const NativeConnection &native)
         throw Error(QStringLiteral("Conexão do banco de dados inválida"));
     std::lock_guard lock(m_mutex);
     m_nivelTransacao = 0;
+    m_lost = false;
     if (native.kind == BackendKind::Sqlite)
         m_backend = std::make_unique<SqliteBackend>(static_cast<sqlite3 *>(native.handle), false, native.user);
     else if (native.kind == BackendKind::Postgres)
@@ -83,6 +89,7 @@ void Database::attachBackend(std::unique_ptr<Backend> backend)
     std::lock_guard lock(m_mutex);
     m_backend = std::move(backend);
     m_nivelTransacao = 0;
+    m_lost = false;
 }
 
 void Database::close()
@@ -90,6 +97,7 @@ void Database::close()
     std::lock_guard lock(m_mutex);
     m_backend.reset();
     m_nivelTransacao = 0;
+    m_lost = false;
 }
 
 bool Database::connected() const
@@ -125,9 +133,11 @@ void Database::openOwnConnection()
         password.fill(u'\0');
         m_backend = std::move(backend);
     }
+    m_lost = false;
     if (afterConnect) {
         try {
             afterConnect();
+            m_backend->rememberSession();
         } catch (...) {
             m_backend.reset();
             throw;
@@ -135,12 +145,96 @@ void Database::openOwnConnection()
     }
 }
 
-ResultSet Database::execute(const QString &sql, const QHash<QString, QVariant> &values)
+Backend &Database::ready()
+{
+    if (!m_backend)
+        openOwnConnection();
+    if (m_lost) {
+        // The statements of a transaction begun on the lost session cannot go on another.
+        if (m_nivelTransacao > 0)
+            throw ConnectionLost(m_lostCause);
+        if (std::chrono::steady_clock::now() < m_nextAttempt)
+            throw ConnectionLost(m_lostCause);
+        reconnectLocked();
+    }
+    return *m_backend;
+}
+
+void Database::onBackend(const std::function<void(Backend &)> &work)
+{
+    Backend &backend = ready();
+    try {
+        work(backend);
+    } catch (const ConnectionLost &e) {
+        noteLost(e.message());
+        throw;
+    }
+}
+
+void Database::noteLost(const QString &cause)
+{
+    if (!m_lost) {
+        m_lost = true;
+        m_backoff = kFirstBackoff;
+        m_nextAttempt = std::chrono::steady_clock::now();
+    }
+    m_lostCause = cause;
+}
+
+void Database::reconnectLocked()
+{
+    if (m_nivelTransacao > 0)
+        throw Error(QStringLiteral("Reconexão com uma transação aberta"));
+    try {
+        m_backend->reconnect();
+    } catch (const Error &e) {
+        // Not back yet (or its set-up failed): the next attempt waits longer.
+        m_lost = true;
+        m_lostCause = dynamic_cast<const ConnectionLost *>(&e) ? e.message()
+                                                               : QStringLiteral("Sem conexão com o banco de dados: ") + e.message();
+        m_backoff = std::clamp(m_backoff, kFirstBackoff, kMaxBackoff);
+        m_nextAttempt = std::chrono::steady_clock::now() + m_backoff;
+        m_backoff = std::min(m_backoff * 2, kMaxBackoff);
+        throw ConnectionLost(m_lostCause);
+    }
+    m_lost = false;
+    m_lostCause.clear();
+}
+
+void Database::reconnect()
 {
     std::lock_guard lock(m_mutex);
     if (!m_backend)
-        openOwnConnection();
-    const auto statements = prepareStatements(sql, m_backend->kind());
+        throw Error(QStringLiteral("Banco de dados %1 não conectado").arg(m_name));
+    reconnectLocked();
+}
+
+bool Database::tryReconnect()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_backend || !m_lost)
+        return m_backend != nullptr;
+    if (m_nivelTransacao > 0 || std::chrono::steady_clock::now() < m_nextAttempt)
+        return false;
+    try {
+        reconnectLocked();
+    } catch (const ConnectionLost &) {
+        return false;
+    }
+    return true;
+}
+
+bool Database::connectionLost() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lost;
+}
+
+ResultSet Database::execute(const QString &sql, const QHash<QString, QVariant> &values)
+{
+    std::lock_guard lock(m_mutex);
+    const BackendKind kind = ready().kind();
+    const auto statements = prepareStatements(sql, kind);
     QHash<QString, QVariant> byName;  // names match without regard to case
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         byName.insert(it.key().toUpper(), it.value());
@@ -150,7 +244,7 @@ ResultSet Database::execute(const QString &sql, const QHash<QString, QVariant> &
         bound.reserve(st.parameters.size());
         for (const QString &name : st.parameters)
             bound.push_back(byName.value(name));
-        last = m_backend->execute(st, bound);
+        onBackend([&](Backend &b) { last = b.execute(st, bound); });
     }
     return last;
 }
@@ -165,17 +259,15 @@ void Database::transaction(const std::function<void()> &work)
 void Database::executeScript(const QString &sql)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_backend)
-        openOwnConnection();
-    m_backend->executeScript(sql);
+    onBackend([&](Backend &b) { b.executeScript(sql); });
 }
 
 QString Database::sessionUser()
 {
     std::lock_guard lock(m_mutex);
-    if (!m_backend)
-        openOwnConnection();
-    return m_backend->sessionUser();
+    QString user;
+    onBackend([&](Backend &b) { user = b.sessionUser(); });
+    return user;
 }
 
 } // namespace tervo::db

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -65,9 +66,27 @@ public:
     /// The session's database user as USER reports it.
     QString sessionUser();
 
+    /// Opens a lost connection again and re-runs the session's set-up on it
+    /// (temporary tables, company, formats, role: what it had when adopted or
+    /// opened). Never inside an open transaction. Throws ConnectionLost while
+    /// the server cannot be reached.
+    void reconnect();
+    /// Reconnects a lost connection when its back-off allows; true when the
+    /// connection is up. Statements do the same on their own.
+    bool tryReconnect();
+    /// Whether the connection was found lost and is not open again yet.
+    bool connectionLost() const;
+
 private:
     friend class Transaction;
     void openOwnConnection();
+    /// The backend ready for a statement: opened when none, reconnected when
+    /// lost and due, else ConnectionLost at once. Under m_mutex.
+    Backend &ready();
+    /// Runs `work` on the ready backend; a lost connection is noted for reconnection.
+    void onBackend(const std::function<void(Backend &)> &work);
+    void noteLost(const QString &cause);
+    void reconnectLocked();
 
     QString m_name;
     // Serialises the connection; recursive for afterConnect and for the statements
@@ -76,6 +95,11 @@ private:
     std::unique_ptr<Backend> m_backend;
     int m_nivelTransacao = 0;  // open transaction and savepoints; guarded by m_mutex
     QStringList m_params;
+    // A lost connection and its bounded back-off; guarded by m_mutex.
+    bool m_lost = false;
+    QString m_lostCause;
+    std::chrono::steady_clock::time_point m_nextAttempt;
+    std::chrono::milliseconds m_backoff{0};
 };
 
 } // namespace tervo::db

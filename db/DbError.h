@@ -23,4 +23,19 @@ public:
     using Error::Error;
 };
 
+/// The database cannot be reached for now: the statement did not run, and the
+/// same work may succeed once it is back (another process holding the file
+/// past the busy time-out, or the connection lost).
+class DatabaseUnavailable : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
+/// The connection itself is gone (server restart, network cut); whatever
+/// transaction it held is rolled back by the server. `Database` opens it again.
+class ConnectionLost : public DatabaseUnavailable {
+public:
+    using DatabaseUnavailable::DatabaseUnavailable;
+};
+
 } // namespace tervo::db

@@ -6,9 +6,15 @@
 #include "SessionScope.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tervo::db {
@@ -23,6 +29,10 @@ QString errorText(PGconn *c)
 {
     return QString::fromUtf8(PQerrorMessage(c)).trimmed();
 }
+
+// A reconnection gives up after this long, whatever connect_timeout the
+// connection was opened with (a host's may have none).
+constexpr int kReconnectMs = 5000;
 
 QVariant cellValue(PGresult *r, int row, int col)
 {
@@ -78,7 +88,9 @@ PostgresBackend::PostgresBackend(PGconn *conn, bool owned) : m_conn(conn), m_own
     if (m_owned)
         PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
     try {
+        setSocketTimeouts();
         executeScript(sessionScopeScript(BackendKind::Postgres));
+        rememberSession();
     } catch (...) {
         if (m_owned)
             PQfinish(m_conn);
@@ -191,6 +203,7 @@ ResultSet PostgresBackend::execute(const PreparedStatement &stmt, const QVector<
         QString msg = r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
         if (msg.isEmpty())
             msg = errorText(m_conn);
+        checkConnection(msg);
         throw DatabaseError(msg);
     }
     ResultSet rs;
@@ -221,10 +234,79 @@ void PostgresBackend::executeScript(const QString &sql)
     PGresult *r = PQexec(m_conn, sql.toUtf8().constData());
     const std::unique_ptr<PGresult, void (*)(PGresult *)> guard(r, PQclear);
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK)
+    if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
+        checkConnection(errorText(m_conn));
         throw DatabaseError(errorText(m_conn));
+    }
 }
 
 bool PostgresBackend::transactionFailed() const { return PQtransactionStatus(m_conn) == PQTRANS_INERROR; }
+
+void PostgresBackend::checkConnection(const QString &message) const
+{
+    if (PQstatus(m_conn) == CONNECTION_BAD)
+        throw ConnectionLost(QStringLiteral("Conexão com o banco de dados perdida: ") + message.simplified());
+}
+
+void PostgresBackend::setSocketTimeouts() const
+{
+    // A cut cable sends nothing back: without these a statement would wait for
+    // the kernel's own give-up, many minutes later. Best effort (not a TCP socket: a Unix one).
+    const int fd = PQsocket(m_conn);
+    if (fd < 0)
+        return;
+    const int on = 1, idle = 10, interval = 3, count = 3;
+    const unsigned int unacked = 20000;  // ms a write may go unacknowledged
+    setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+    setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &unacked, sizeof unacked);
+}
+
+void PostgresBackend::rememberSession()
+{
+    // What a login sets up and a new server session would lack: settings the
+    // session changed (formats, search path), the company and the role.
+    const ResultSet rs = execute(
+        {QStringLiteral("SELECT name, setting FROM pg_settings WHERE source = 'session' AND name <> 'role'\n"
+                        "UNION ALL SELECT 'tervo_pkg.empresa', current_setting('tervo_pkg.empresa', true)\n"
+                        "  WHERE coalesce(current_setting('tervo_pkg.empresa', true), '') <> ''\n"
+                        "UNION ALL SELECT 'role', current_setting('role') WHERE current_setting('role') <> 'none'"),
+         {}},
+        {});
+    QList<std::pair<QByteArray, QByteArray>> settings;
+    for (const auto &row : rs.rows)
+        settings.append({row[0].toString().toUtf8(), row[1].toString().toUtf8()});
+    std::stable_partition(settings.begin(), settings.end(), [](const auto &s) { return s.first != "role"; });
+    m_sessionSettings = settings;
+}
+
+void PostgresBackend::reconnect()
+{
+    if (!PQresetStart(m_conn))
+        throw ConnectionLost(QStringLiteral("Sem conexão com o banco de dados: ") + errorText(m_conn).simplified());
+    const QDeadlineTimer deadline(kReconnectMs);
+    for (PostgresPollingStatusType st = PGRES_POLLING_WRITING; st != PGRES_POLLING_OK; st = PQresetPoll(m_conn)) {
+        if (st == PGRES_POLLING_FAILED)
+            throw ConnectionLost(QStringLiteral("Sem conexão com o banco de dados: ") + errorText(m_conn).simplified());
+        pollfd p{PQsocket(m_conn), short(st == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0 || ::poll(&p, 1, int(left)) <= 0)
+            throw ConnectionLost(QStringLiteral("Sem conexão com o banco de dados: tempo de conexão esgotado"));
+    }
+    setSocketTimeouts();
+    executeScript(sessionScopeScript(BackendKind::Postgres));
+    for (const auto &[name, value] : std::as_const(m_sessionSettings)) {
+        const char *values[2] = {name.constData(), value.constData()};
+        PGresult *r = PQexecParams(m_conn, "SELECT set_config($1, $2, false)", 2, nullptr, values, nullptr, nullptr, 0);
+        const std::unique_ptr<PGresult, void (*)(PGresult *)> guard(r, PQclear);
+        if (!r || PQresultStatus(r) != PGRES_TUPLES_OK) {
+            checkConnection(errorText(m_conn));
+            throw DatabaseError(QStringLiteral("Sessão não restabelecida (%1): %2")
+                                    .arg(QString::fromUtf8(name), errorText(m_conn).simplified()));
+        }
+    }
+}
 
 } // namespace tervo::db

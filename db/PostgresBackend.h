@@ -2,7 +2,10 @@
 
 #include "Backend.h"
 
+#include <QList>
+
 #include <memory>
+#include <utility>
 
 struct pg_conn;
 
@@ -26,11 +29,18 @@ public:
     void executeScript(const QString &sql) override;
     QString sessionUser() override;
     bool transactionFailed() const override;
+    void rememberSession() override;
+    void reconnect() override;
     pg_conn *handle() const { return m_conn; }
 
 private:
+    /// Throws ConnectionLost when the last failure left the connection broken.
+    void checkConnection(const QString &message) const;
+    void setSocketTimeouts() const;
+
     pg_conn *m_conn;
     bool m_owned;
+    QList<std::pair<QByteArray, QByteArray>> m_sessionSettings;  // name, value; the role last
 };
 
 } // namespace tervo::db

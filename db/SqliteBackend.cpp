@@ -29,6 +29,15 @@ QString pragmaText(sqlite3 *db, const char *pragma)
 
 constexpr const char *kDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
 
+/// The engine's failure as an error: a file another connection holds locked
+/// past the busy time-out is unavailable for now, not a fault of the statement.
+[[noreturn]] void throwFailure(int rc, const QString &message)
+{
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        throw DatabaseUnavailable(QStringLiteral("Banco de dados ocupado por outro processo: ") + message);
+    throw DatabaseError(message);
+}
+
 void bindValue(sqlite3_stmt *st, int idx, const QVariant &v)
 {
     if (isNullValue(v)) {
@@ -187,8 +196,8 @@ ResultSet SqliteBackend::execute(const PreparedStatement &stmt, const QVector<QV
 {
     sqlite3_stmt *st = nullptr;
     const QByteArray sql = stmt.text.toUtf8();
-    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    if (const int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, nullptr); rc != SQLITE_OK)
+        throwFailure(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
     if (!st)
         return {};  // only blanks or comments
@@ -209,7 +218,7 @@ ResultSet SqliteBackend::execute(const PreparedStatement &stmt, const QVector<QV
         } else if (rc == SQLITE_DONE) {
             break;
         } else {
-            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+            throwFailure(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
         }
     }
     rs.rowsAffected = ncol == 0 ? sqlite3_changes64(m_db) : rs.rows.size();
@@ -219,11 +228,17 @@ ResultSet SqliteBackend::execute(const PreparedStatement &stmt, const QVector<QV
 void SqliteBackend::executeScript(const QString &sql)
 {
     char *err = nullptr;
-    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err); rc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(m_db));
         sqlite3_free(err);
-        throw DatabaseError(msg);
+        throwFailure(rc, msg);
     }
+}
+
+void SqliteBackend::reconnect()
+{
+    // The file stays open; only the connection's temporary tables are made sure of.
+    executeScript(sessionScopeScript(BackendKind::Sqlite));
 }
 
 } // namespace tervo::db

@@ -34,6 +34,7 @@ public:
     ResultSet execute(const PreparedStatement &stmt, const QVector<QVariant> &values) override;
     void executeScript(const QString &sql) override;
     QString sessionUser() override { return m_user; }
+    void reconnect() override;
     sqlite3 *handle() const { return m_db; }
 
     /// What the routines need of the session besides its temporary tables

@@ -25,17 +25,16 @@ Transaction::Transaction(const QString &databaseName) : Transaction(componente(d
 
 Transaction::Transaction(Database &database) : m_database(database), m_lock(database.m_mutex)
 {
-    if (!m_database.m_backend)
-        m_database.openOwnConnection();
-    Backend &backend = *m_database.m_backend;
     m_nivel = m_database.m_nivelTransacao;
-    if (m_nivel == 0) {
-        // SQLite: take the write lock now, so two writers never deadlock upgrading a read lock.
-        backend.executeScript(backend.kind() == BackendKind::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
-                                                                    : QStringLiteral("BEGIN"));
-    } else {
-        backend.executeScript(QStringLiteral("SAVEPOINT ") + savepoint(m_nivel));
-    }
+    m_database.onBackend([this](Backend &backend) {
+        if (m_nivel == 0) {
+            // SQLite: take the write lock now, so two writers never deadlock upgrading a read lock.
+            backend.executeScript(backend.kind() == BackendKind::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
+                                                                        : QStringLiteral("BEGIN"));
+        } else {
+            backend.executeScript(QStringLiteral("SAVEPOINT ") + savepoint(m_nivel));
+        }
+    });
     ++m_database.m_nivelTransacao;
     ++t_abertas;
     m_ativa = true;
@@ -79,6 +78,10 @@ void Transaction::terminar(bool confirmar)
                 throw DatabaseError(QStringLiteral("Transação com erro não confirmada"));
             backend->executeScript(m_nivel == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT ") + sp);
             return;
+        } catch (const ConnectionLost &e) {
+            // Whether the server got the COMMIT is unknown; nothing is left to roll back here.
+            m_database.noteLost(e.message());
+            throw;
         } catch (...) {
             // A commit that failed may leave the transaction open (SQLite when busy): undo it.
             try {
@@ -89,8 +92,13 @@ void Transaction::terminar(bool confirmar)
             throw;
         }
     }
-    backend->executeScript(m_nivel == 0 ? QStringLiteral("ROLLBACK")
-                                        : QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(sp));
+    try {
+        backend->executeScript(m_nivel == 0 ? QStringLiteral("ROLLBACK")
+                                            : QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(sp));
+    } catch (const ConnectionLost &e) {
+        m_database.noteLost(e.message());  // the server rolled it back when the session ended
+        throw;
+    }
 }
 
 } // namespace tervo::db

@@ -6,6 +6,8 @@
 #include "U_RotinaBalanca.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -17,6 +19,7 @@
 namespace tervo {
 
 namespace db {
+class DatabaseUnavailable;
 class Query;
 }
 class TEtiquetaConclusao;
@@ -59,6 +62,19 @@ public:
     QString RegistrarRejeicao();
     /// Records a set-up failure of the run with `vERRO`.
     void RegistrarErroConfiguracao(double linha);
+
+    // The database out of reach (connection lost, file held by another process):
+    // boxes are rejected and answered at once, their rows kept until it is back.
+    /// Whether a box found the database unavailable and it has not answered since.
+    bool bancoIndisponivel() const { return !m_quedaBanco.isEmpty(); }
+    /// A box or a look-up found the database unavailable: the status line says so.
+    void quedaDoBanco(const db::DatabaseUnavailable &falha);
+    /// The outage in the status line.
+    void mostrarQuedaBanco();
+    /// While waiting for boxes in an outage: reconnects when the back-off allows.
+    void verificarBanco();
+    /// Rejected rows not yet written (kept while the database is unavailable).
+    int rejeicoesPendentes() const { return int(m_rejeicoesPendentes.size()); }
     void GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa);
     /// The error label did not print (the window was told): the next box label
     /// that prints ends the outage.
@@ -119,6 +135,19 @@ public:
     QString LeituraGenerica(const QString &vString);
 
 private:
+    /// What a rejected box's production row holds, taken when it is rejected.
+    struct LinhaRejeicao {
+        QVariant linha, preEtiqueta, loteEntrada, dataProducao, ordem;
+        QString stringPlc, mensagem;
+        double loteSemEtiqueta = 0;  ///< lot entry whose label did not print: cancelled with the row
+    };
+    LinhaRejeicao rejeicaoAtual() const;
+    QString gravarRejeicao(const LinhaRejeicao &linha);
+    void guardarRejeicao(const LinhaRejeicao &linha);
+    /// The database answered again: the outage ends and the kept rows are written.
+    void bancoDeVolta();
+    void mostrarStatus(const QString &texto);
+
     void erro(ErroEsteira codigo) { vERRO = textoErro(codigo); }
     /// Opens Q_LinhaProducao for vLinhaProducao; false when the line is not the user's active automatic line.
     bool abrirLinhaProducao();
@@ -143,6 +172,10 @@ private:
     JanelaProducao &m_janela;
     Consultas &m_consultas;
     std::function<bool()> m_parar;
+    QString m_quedaBanco;  ///< cause of the outage; empty while the database answers
+    bool m_conexaoPerdida = false;  ///< the outage is a lost connection, not a file held by another process
+    QList<LinhaRejeicao> m_rejeicoesPendentes;
+    QDeadlineTimer m_proximaVerificacao;
 };
 
 } // namespace tervo

@@ -38,6 +38,8 @@ bool CicloCaixa::esperar(const std::function<bool()> &pronto)
     while (!m_parar()) {
         if (pronto())
             return true;
+        if (bancoIndisponivel())
+            verificarBanco();
         QThread::msleep(5);
     }
     return false;

@@ -1,6 +1,8 @@
 // The box's lot entry, the production log rows and the closing of an order item.
 #include "CicloCaixa.h"
 
+#include "CancelamentoLoteEntrada.h"
+
 #include "DatabaseRoutines.h"
 #include "FormatSettings.h"
 #include "NumeroCaixa.h"
@@ -78,22 +80,38 @@ void CicloCaixa::RegistrarCaixa()
     pa.ExecSQL();
 }
 
-QString CicloCaixa::RegistrarErro()
+QString CicloCaixa::RegistrarErro() { return gravarRejeicao(rejeicaoAtual()); }
+
+CicloCaixa::LinhaRejeicao CicloCaixa::rejeicaoAtual() const
 {
+    LinhaRejeicao r;
+    r.linha = vLinhaProducao == 0 ? nulo() : QVariant(vLinhaProducao);
+    bool numero = false;
+    const double pre = FNumeroCaixa.toDouble(&numero);
+    r.preEtiqueta = FNumeroCaixa.isEmpty() || !numero || vERRO.startsWith(QLatin1String("ERROR_0004")) ? nulo() : QVariant(pre);
+    r.loteEntrada = vIdLoteEntrada > 0 ? QVariant(vIdLoteEntrada) : nulo();
+    r.dataProducao =
+        db::isNullValue(data_producao) ? QVariant(QMetaType::fromType<QDateTime>()) : QVariant(data_producao.toDateTime());
+    r.stringPlc = FRetorno;
+    r.mensagem = vERRO;
+    r.ordem = numero_op.isEmpty() ? nulo() : QVariant(numero_op.toDouble());
+    return r;
+}
+
+QString CicloCaixa::gravarRejeicao(const LinhaRejeicao &r)
+{
+    if (r.loteSemEtiqueta > 0)
+        CancelarLoteEntrada(r.loteSemEtiqueta, motivoFalhaImpressao());
     const double id = proximoIdProducaoAutomatica();
     db::Query &pa = q("Q_InsereProducao_Automatica");
     pa.ParamByName(QStringLiteral("id_producao_automatica")) = id;
-    pa.ParamByName(QStringLiteral("id_linha_producao")) = vLinhaProducao == 0 ? nulo() : QVariant(vLinhaProducao);
-    bool numero = false;
-    const double pre = FNumeroCaixa.toDouble(&numero);
-    pa.ParamByName(QStringLiteral("id_pre_etiqueta")) =
-        FNumeroCaixa.isEmpty() || !numero || vERRO.startsWith(QLatin1String("ERROR_0004")) ? nulo() : QVariant(pre);
-    pa.ParamByName(QStringLiteral("id_lote_entrada")) = vIdLoteEntrada > 0 ? QVariant(vIdLoteEntrada) : nulo();
-    pa.ParamByName(QStringLiteral("data_producao")) =
-        db::isNullValue(data_producao) ? QVariant(QMetaType::fromType<QDateTime>()) : QVariant(data_producao.toDateTime());
-    pa.ParamByName(QStringLiteral("string_plc")) = FRetorno;
-    pa.ParamByName(QStringLiteral("mensagem_erro")) = vERRO;
-    pa.ParamByName(QStringLiteral("id_tabela_pcp")) = numero_op.isEmpty() ? nulo() : QVariant(numero_op.toDouble());
+    pa.ParamByName(QStringLiteral("id_linha_producao")) = r.linha;
+    pa.ParamByName(QStringLiteral("id_pre_etiqueta")) = r.preEtiqueta;
+    pa.ParamByName(QStringLiteral("id_lote_entrada")) = r.loteEntrada;
+    pa.ParamByName(QStringLiteral("data_producao")) = r.dataProducao;
+    pa.ParamByName(QStringLiteral("string_plc")) = r.stringPlc;
+    pa.ParamByName(QStringLiteral("mensagem_erro")) = r.mensagem;
+    pa.ParamByName(QStringLiteral("id_tabela_pcp")) = r.ordem;
     pa.ExecSQL();
     return QString::number(id, 'f', 0);
 }

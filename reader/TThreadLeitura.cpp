@@ -64,7 +64,14 @@ QString TThreadLeitura::erroFinal() const
     return m_erroFinal;
 }
 
-void TThreadLeitura::Aguardando() { m_canal->aguardando(); }
+void TThreadLeitura::Aguardando()
+{
+    // While the database is out of reach the status line keeps saying so.
+    if (m_ciclo->bancoIndisponivel())
+        m_ciclo->mostrarQuedaBanco();
+    else
+        m_canal->aguardando();
+}
 
 void TThreadLeitura::Sincronizar() { m_canal->sincronizar(); }
 
@@ -118,6 +125,8 @@ void TThreadLeitura::Execute()
             } catch (const std::exception &falha) {
                 // A look-up that failed (database gone, say) rejects this box, not the run.
                 c.vERRO = textoFalha(falha);
+                if (const auto *fora = dynamic_cast<const db::DatabaseUnavailable *>(&falha))
+                    c.quedaDoBanco(*fora);
             }
             if (c.FRetorno.isEmpty()) {
                 if (c.vERRO.isEmpty())
@@ -143,8 +152,9 @@ void TThreadLeitura::Execute()
         }
         // A rejected box: its row, its error label, the conveyor's answer.
         const QString id = c.RegistrarRejeicao();
-        // While the printer is known to be down each box would wait for it twice.
-        if (c.vImprimiEtiquetaErro == 1 && !c.impressoraEmFalha()
+        // The error label prints the recorded row: none while the database is out of
+        // reach; none while the printer is known to be down (each box would wait for it twice).
+        if (c.vImprimiEtiquetaErro == 1 && !id.isEmpty() && !c.impressoraEmFalha()
             && !m_janela.ImpressaoErro(1, c.idioma_padrao.toDouble(), id))
             c.erroNaoImpresso();
         m_canal->responder(c, false);

@@ -1,8 +1,6 @@
 // A box's writes as one transaction, and the rejected row of a box that failed.
 #include "CicloCaixa.h"
 
-#include "CancelamentoLoteEntrada.h"
-
 #include "DbError.h"
 #include "Transaction.h"
 #include "UiThread.h"
@@ -28,27 +26,40 @@ void CicloCaixa::ProcessarCaixa()
         vIdLoteEntrada = 0;
         vNumeroCaixa.clear();
         vIdErroRegistrado.clear();
+        if (const auto *fora = dynamic_cast<const db::DatabaseUnavailable *>(&falha))
+            quedaDoBanco(*fora);
+        return;
     }
+    if (bancoIndisponivel())
+        bancoDeVolta();
 }
 
 QString CicloCaixa::RegistrarRejeicao()
 {
     if (!vIdErroRegistrado.isEmpty())
         return std::exchange(vIdErroRegistrado, QString());
-    const double semEtiqueta = std::exchange(m_loteEntradaSemEtiqueta, 0);
+    LinhaRejeicao linha = rejeicaoAtual();
+    linha.loteSemEtiqueta = std::exchange(m_loteEntradaSemEtiqueta, 0);
+    if (bancoIndisponivel()) {
+        // Not another wait for the database before the controller hears the answer.
+        guardarRejeicao(linha);
+        return {};
+    }
     try {
         db::Transaction rejeicao;
-        if (semEtiqueta > 0)
-            CancelarLoteEntrada(semEtiqueta, motivoFalhaImpressao());
-        const QString id = RegistrarErro();
+        const QString id = gravarRejeicao(linha);
         rejeicao.Commit();
         return id;
+    } catch (const db::DatabaseUnavailable &falha) {
+        quedaDoBanco(falha);
+        guardarRejeicao(linha);
+        return {};
     } catch (const std::exception &falha) {
         // The box still gets its answer; the station goes on with the next one.
-        JanelaProducao *janela = &m_janela;
         const QString texto = QStringLiteral("Caixa rejeitada sem registro (") + vERRO + QStringLiteral("): ")
                               + textoFalha(falha);
-        runOnUiThread([janela, texto] { janela->Monitoragem(texto); }, false, m_janela.contexto());
+        qWarning().noquote() << texto;
+        mostrarStatus(texto);
         return {};
     }
 }

@@ -1,6 +1,7 @@
 // Starting, stopping and recycling the reading thread.
 #include "U_ProducaoAutomatizada.h"
 
+#include "Database.h"
 #include "DatabaseRoutines.h"
 #include "ErrorGuard.h"
 #include "TThreadLeitura.h"
@@ -12,8 +13,13 @@
 #include <QPushButton>
 #include <QCheckBox>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace tervo {
+
+namespace {
+constexpr int kAdiamentoReciclagemMs = 10000;
+} // namespace
 
 void TF_ProducaoAutomatizada::btnInicioClick()
 {
@@ -69,6 +75,16 @@ void TF_ProducaoAutomatizada::ControlarProcesso(short modo)
 
 void TF_ProducaoAutomatizada::TimerThreadTimer()
 {
+    // A new run reads the line from the database: while the connection is lost
+    // the running one keeps the conveyor port, and the recycle is tried again soon.
+    db::Database *banco = db::Database::find(QStringLiteral("Data_Base"));
+    if (banco && banco->connectionLost() && !banco->tryReconnect()) {
+        QTimer::singleShot(kAdiamentoReciclagemMs, this, [this] {
+            if (TimerThread.isActive())
+                runGuarded(this, [this] { TimerThreadTimer(); });
+        });
+        return;
+    }
     btnInicioClick();
     btnInicioClick();
 }

@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTcpSocket>
@@ -68,7 +69,9 @@ int main(int argc, char **argv)
                   {QStringLiteral("rate"), QStringLiteral("Caixas por segundo (padrão 2)"), QStringLiteral("r"),
                    QStringLiteral("2")},
                   {QStringLiteral("timeout"), QStringLiteral("Espera pela resposta em ms (padrão 20000)"),
-                   QStringLiteral("ms"), QStringLiteral("20000")}});
+                   QStringLiteral("ms"), QStringLiteral("20000")},
+                  {QStringLiteral("medir"), QStringLiteral("Mostra o tempo de cada resposta; um \"200: Transação OK\" "
+                                                           "completo não espera por mais texto")}});
     p.process(app);
     QTextStream out(stdout);
     QStringList caixas;
@@ -100,19 +103,28 @@ int main(int argc, char **argv)
     }
     const double rate = qMax(0.1, p.value(QStringLiteral("rate")).toDouble());
     const int espera = p.value(QStringLiteral("timeout")).toInt();
+    const bool medir = p.isSet(QStringLiteral("medir"));
+    const QByteArray aceita = tervo::toCp1252(QStringLiteral("200: Transação OK"));
     int ok = 0, rejeitadas = 0;
+    QElapsedTimer relogio;
     for (const QString &c : caixas) {
+        relogio.start();
         s.write(tervo::toCp1252(c));
         s.waitForBytesWritten(2000);
         QByteArray resposta;
+        double ms = -1;
         // The answer has no line end: it is complete once nothing more arrives for a moment.
         if (s.waitForReadyRead(espera)) {
+            ms = double(relogio.nsecsElapsed()) / 1e6;
             resposta = s.readAll();
-            while (s.waitForReadyRead(100))
+            while (!(medir && resposta == aceita) && s.waitForReadyRead(100))
                 resposta += s.readAll();
         }
         const QString texto = tervo::fromCp1252(resposta);
-        out << c << " -> " << (texto.isEmpty() ? QStringLiteral("(sem resposta)") : texto) << Qt::endl;
+        out << c << " -> " << (texto.isEmpty() ? QStringLiteral("(sem resposta)") : texto);
+        if (medir)
+            out << " [" << QString::number(ms, 'f', 2) << " ms]";
+        out << Qt::endl;
         (texto.startsWith(QLatin1String("200")) ? ok : rejeitadas)++;
         QThread::msleep(ulong(1000.0 / rate));
     }

@@ -8,6 +8,7 @@
 #include "U_ProducaoAutomatizada.h"
 #include "UiThread.h"
 
+#include <QLineEdit>
 #include <QToolButton>
 
 #include <sqlite3.h>
@@ -47,15 +48,17 @@ protected:
         LinhaTorfresmaTest::TearDown();
     }
 
-    /// PostgreSQL: the server ends the station's session. SQLite has no server
+    /// PostgreSQL: the server ends the station's session and takes no new one
+    /// (a session it only ended, the station opens again). SQLite has no server
     /// to lose: another connection takes away what the statements read.
     void cortarBanco()
     {
         if (GetParam() == test::Backend::Postgres) {
             const qint64 pid = scalar(QStringLiteral("select pg_backend_pid() from dual")).toLongLong();
-            db::Database admin(QStringLiteral("admin"));
-            admin.attachBackend(db::PostgresBackend::open(url()));
-            admin.executeScript(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(pid));
+            const QString banco = scalar(QStringLiteral("select current_database() from dual")).toString();
+            const auto admin = db::PostgresBackend::open(test::postgresTestServer());
+            admin->executeScript(QStringLiteral("ALTER DATABASE \"%1\" WITH ALLOW_CONNECTIONS false").arg(banco));
+            admin->executeScript(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(pid));
             return;
         }
         sqlite3 *outra = nullptr;
@@ -113,3 +116,67 @@ TEST_P(DatabaseFaultTest, AReportThatCannotBeDrawnEndsThePreviewAndReachesTheErr
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DatabaseFaultTest, TERVO_BACKENDS);
+
+namespace {
+
+/// The running Torfresma station whose database file another process holds
+/// in a write transaction past the busy time-out.
+class LockedFileTest : public test::EstacaoTorfresmaTest {
+protected:
+    void SetUp() override
+    {
+        EstacaoTorfresmaTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (GetParam() != test::Backend::Sqlite)
+            GTEST_SKIP() << "a server takes its writers in turn; its outage is the restart test's";
+        exec(QStringLiteral("PRAGMA busy_timeout = 500"));  // the station's connection: a short wait keeps the test quick
+        iniciarEstacao();
+    }
+    void TearDown() override
+    {
+        if (outra)
+            sqlite3_close(outra);
+        EstacaoTorfresmaTest::TearDown();
+    }
+    static QByteArray caixa(int preEtiqueta)
+    {
+        return QByteArray("00000123400000") + QByteArray::number(preEtiqueta) + "R1012%25340g";
+    }
+    int registradas(int preEtiqueta)
+    {
+        return count(QStringLiteral("select count(*) from tervo_pcp.producao_automatica pa, tervo_pcp.lote_entrada le "
+                                    "where le.id_lote_entrada = pa.id_lote_entrada and pa.id_pre_etiqueta = :p"),
+                     {{QStringLiteral("p"), preEtiqueta}});
+    }
+
+    sqlite3 *outra = nullptr;
+};
+
+} // namespace
+
+TEST_P(LockedFileTest, ABoxWhileAnotherProcessHoldsTheFileIsRejectedAndTheNextAfterItsReleaseRegistered)
+{
+    test::ModalCloser closer;
+    test::TcpClient controlador(port);
+    ASSERT_TRUE(controlador.connected());
+    ASSERT_EQ(sqlite3_open(url().toUtf8().constData(), &outra), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(outra, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    const QString rejeitada = answer(controlador, caixa(56789));
+    EXPECT_TRUE(rejeitada.startsWith(QStringLiteral("400: ERROR_9999: Erro geral: Banco de dados ocupado"))) << rejeitada.toStdString();
+    ASSERT_TRUE(test::pumpUntil([&] { return window->edtprogresso->text().startsWith(QStringLiteral("Banco de dados indisponível")); }))
+        << window->edtprogresso->text().toStdString();
+    EXPECT_EQ(window->btnInicio->text(), QStringLiteral("Parar")) << "the run goes on";
+
+    sqlite3_exec(outra, "ROLLBACK", nullptr, nullptr, nullptr);
+    EXPECT_EQ(answer(controlador, caixa(56791)), QStringLiteral("200: Transação OK")) << "on the same connection, no operator";
+    EXPECT_EQ(registradas(56789), 0);
+    EXPECT_EQ(registradas(56791), 1);
+    // The rejected box's row, kept while the file was held, is written once it is free.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.producao_automatica where string_plc like '%56789R%' "
+                                   "and id_lote_entrada is null and mensagem_erro like 'ERROR_9999%ocupado%'")),
+              1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LockedFileTest, TERVO_BACKENDS);

@@ -1,0 +1,105 @@
+// The box cycle while the database is out of reach: the outage in the status
+// line, the rejected rows kept, reconnection while waiting, and the way back.
+#include "CicloCaixa.h"
+
+#include "Database.h"
+#include "DbError.h"
+#include "Transaction.h"
+#include "UiThread.h"
+
+#include <QLoggingCategory>
+
+namespace tervo {
+
+namespace {
+Q_LOGGING_CATEGORY(lcBanco, "tervo.leitura.banco")
+
+// Rows kept for the database beyond this are dropped, each with its log line:
+// an outage of hours must not eat the station's memory.
+constexpr int kMaximoPendentes = 5000;
+// How often the waiting cycle looks whether the lost connection can be opened
+// again (the database component's back-off decides when it really tries).
+constexpr int kIntervaloVerificacaoMs = 200;
+} // namespace
+
+void CicloCaixa::mostrarStatus(const QString &texto)
+{
+    JanelaProducao *janela = &m_janela;
+    runOnUiThread([janela, texto] { janela->mostrarStatus(texto); }, false, m_janela.contexto());
+}
+
+void CicloCaixa::quedaDoBanco(const db::DatabaseUnavailable &falha)
+{
+    if (m_quedaBanco.isEmpty())
+        qCWarning(lcBanco).noquote() << QStringLiteral("Banco de dados indisponível; caixas rejeitadas até a volta:")
+                                     << falha.message();
+    m_quedaBanco = falha.message().simplified();
+    m_conexaoPerdida = dynamic_cast<const db::ConnectionLost *>(&falha) != nullptr;
+    m_proximaVerificacao.setRemainingTime(kIntervaloVerificacaoMs);
+    mostrarQuedaBanco();
+}
+
+void CicloCaixa::mostrarQuedaBanco()
+{
+    QString texto = QStringLiteral("Banco de dados indisponível - caixas rejeitadas: ") + m_quedaBanco;
+    if (!m_rejeicoesPendentes.isEmpty())
+        texto += QStringLiteral(" (%1 caixa(s) rejeitada(s) aguardando registro)").arg(m_rejeicoesPendentes.size());
+    mostrarStatus(texto);
+}
+
+void CicloCaixa::guardarRejeicao(const LinhaRejeicao &linha)
+{
+    qCWarning(lcBanco).noquote() << QStringLiteral("Caixa rejeitada sem registro, guardada até a volta do banco:")
+                                 << linha.mensagem << QStringLiteral("- string") << linha.stringPlc;
+    if (m_rejeicoesPendentes.size() >= kMaximoPendentes) {
+        const LinhaRejeicao perdida = m_rejeicoesPendentes.takeFirst();
+        qCCritical(lcBanco).noquote() << QStringLiteral("Registro de caixa rejeitada descartado (limite de pendentes):")
+                                      << perdida.mensagem << QStringLiteral("- string") << perdida.stringPlc;
+    }
+    m_rejeicoesPendentes.append(linha);
+    mostrarQuedaBanco();
+}
+
+void CicloCaixa::verificarBanco()
+{
+    if (!m_proximaVerificacao.hasExpired())
+        return;
+    m_proximaVerificacao.setRemainingTime(kIntervaloVerificacaoMs);
+    // A file held by another process is found free by the next box, which waits for it anyway.
+    db::Database *banco = db::Database::find(QStringLiteral("Data_Base"));
+    if (!banco || !m_conexaoPerdida)
+        return;
+    // Another thread's statement may have opened the connection again already.
+    if (!banco->connectionLost() || banco->tryReconnect())
+        bancoDeVolta();
+}
+
+void CicloCaixa::bancoDeVolta()
+{
+    qCInfo(lcBanco).noquote() << QStringLiteral("Banco de dados de volta");
+    m_quedaBanco.clear();
+    if (!m_rejeicoesPendentes.isEmpty()) {
+        try {
+            db::Transaction pendentes;
+            for (const LinhaRejeicao &linha : std::as_const(m_rejeicoesPendentes))
+                gravarRejeicao(linha);
+            pendentes.Commit();
+            qCInfo(lcBanco).noquote() << QStringLiteral("%1 caixa(s) rejeitada(s) registrada(s) após a volta do banco")
+                                             .arg(m_rejeicoesPendentes.size());
+            m_rejeicoesPendentes.clear();
+        } catch (const db::DatabaseUnavailable &falha) {
+            quedaDoBanco(falha);
+            return;
+        } catch (const std::exception &falha) {
+            // Rows the database refuses would be refused forever: told, then let go.
+            for (const LinhaRejeicao &linha : std::as_const(m_rejeicoesPendentes))
+                qCCritical(lcBanco).noquote() << QStringLiteral("Caixa rejeitada sem registro:") << linha.mensagem
+                                              << QStringLiteral("- string") << linha.stringPlc << '-'
+                                              << textoFalha(falha);
+            m_rejeicoesPendentes.clear();
+        }
+    }
+    mostrarStatus(QStringLiteral("Conexão com o banco de dados restabelecida - Aguardando..."));
+}
+
+} // namespace tervo
