@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backend.h"
+#include "LruCache.h"
 
 #include <QHash>
 #include <QStringList>
@@ -65,9 +66,23 @@ public:
     /// The session's database user as USER reports it.
     QString sessionUser();
 
+    /// What this component has run since it was made, over all its connections.
+    struct Counts {
+        quint64 executed = 0;    ///< native statements run
+        quint64 translated = 0;  ///< Oracle texts translated
+        quint64 prepared = 0;    ///< native statements prepared
+        quint64 commits = 0;     ///< transactions committed, and writes run outside one
+    };
+    /// Any thread, without waiting for the connection.
+    Counts counts() const;
+
 private:
     friend class Transaction;
     void openOwnConnection();
+    /// Makes `backend` the connection, counting its work here.
+    void adopt(std::unique_ptr<Backend> backend);
+    /// The native statements of an Oracle text, translated once per text and backend.
+    QVector<PreparedStatement> translated(const QString &sql, BackendKind kind);
 
     QString m_name;
     // Serialises the connection; recursive for afterConnect and for the statements
@@ -76,6 +91,12 @@ private:
     std::unique_ptr<Backend> m_backend;
     int m_nivelTransacao = 0;  // open transaction and savepoints; guarded by m_mutex
     QStringList m_params;
+    StatementCounters m_counters;
+    struct Translation {
+        BackendKind kind;
+        QVector<PreparedStatement> statements;
+    };
+    LruCache<QString, Translation> m_translations{2 * Backend::kCachedStatements};  // guarded by m_mutex
 };
 
 } // namespace tervo::db

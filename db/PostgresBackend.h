@@ -1,8 +1,13 @@
 #pragma once
 
 #include "Backend.h"
+#include "LruCache.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
 
 #include <memory>
+#include <vector>
 
 struct pg_conn;
 
@@ -26,11 +31,26 @@ public:
     void executeScript(const QString &sql) override;
     QString sessionUser() override;
     bool transactionFailed() const override;
+    void forgetStatements() override;
     pg_conn *handle() const { return m_conn; }
 
 private:
+    /// Prepares `sql` with the parameter types `types` (0: the server infers
+    /// it) under a new name; a parameter the server cannot type is taken as text.
+    QByteArray prepare(const QByteArray &sql, std::vector<unsigned int> types);
+    /// Deallocates the statements the cache pushed out, when no transaction
+    /// block could be spoiled by a failure.
+    void deallocateDropped();
+
     pg_conn *m_conn;
     bool m_owned;
+    // Statement names by native text and parameter types. A text bound with
+    // other types is another statement: the server fixes the types when it prepares.
+    LruCache<QByteArray, QByteArray> m_statements{kCachedStatements};
+    QByteArrayList m_dropped;  // names pushed out of the cache, still on the server
+    // Names unique on the connection, which a host may share among several components.
+    QByteArray m_namePrefix;
+    quint64 m_nextName = 0;
 };
 
 } // namespace tervo::db

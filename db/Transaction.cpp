@@ -78,6 +78,8 @@ void Transaction::terminar(bool confirmar)
             if (m_nivel == 0 && backend->transactionFailed())
                 throw DatabaseError(QStringLiteral("Transação com erro não confirmada"));
             backend->executeScript(m_nivel == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT ") + sp);
+            if (m_nivel == 0)
+                m_database.m_counters.commits.fetch_add(1, std::memory_order_relaxed);
             return;
         } catch (...) {
             // A commit that failed may leave the transaction open (SQLite when busy): undo it.
