@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <atomic>
+
 namespace tervo::db {
 
 /// Rows of one statement, read whole so that no cursor holds the connection.
@@ -15,9 +17,21 @@ struct ResultSet {
     qint64 rowsAffected = 0;
 };
 
+/// What the database layer counts, for the benchmarks. Relaxed atomics: cheap
+/// to bump on every statement and readable from any thread at any time.
+struct StatementCounters {
+    std::atomic<quint64> executed{0};    ///< native statements run
+    std::atomic<quint64> translated{0};  ///< Oracle texts translated (cache misses)
+    std::atomic<quint64> prepared{0};    ///< native statements prepared (cache misses)
+    std::atomic<quint64> commits{0};     ///< transactions committed, and writes run outside one
+};
+
 /// One native connection. Not thread-safe: `Database` serialises every call.
+/// Keeps a bounded cache of its prepared statements.
 class Backend {
 public:
+    static constexpr std::size_t kCachedStatements = 256;
+
     virtual ~Backend() = default;
     virtual BackendKind kind() const = 0;
     /// Runs one prepared statement; `values` in placeholder order. Throws DatabaseError.
@@ -35,6 +49,21 @@ public:
     /// the session's set-up on it: its temporary tables and what `rememberSession`
     /// noted. Throws ConnectionLost while the server cannot be reached.
     virtual void reconnect() {}
+    /// Drops every cached prepared statement. Called wherever the connection is
+    /// (re)opened: the server forgets a connection's statements with it.
+    virtual void forgetStatements() = 0;
+    /// Where this connection counts its work (the owning `Database`'s counters).
+    void setCounters(StatementCounters *counters) { m_counters = counters; }
+
+protected:
+    void count(std::atomic<quint64> StatementCounters::*which)
+    {
+        if (m_counters)
+            (m_counters->*which).fetch_add(1, std::memory_order_relaxed);
+    }
+
+private:
+    StatementCounters *m_counters = nullptr;
 };
 
 } // namespace tervo::db

@@ -77,9 +77,9 @@ void Database::attach(const NativeConnection &native)
     m_nivelTransacao = 0;
     m_lost = false;
     if (native.kind == BackendKind::Sqlite)
-        m_backend = std::make_unique<SqliteBackend>(static_cast<sqlite3 *>(native.handle), false, native.user);
+        adopt(std::make_unique<SqliteBackend>(static_cast<sqlite3 *>(native.handle), false, native.user));
     else if (native.kind == BackendKind::Postgres)
-        m_backend = std::make_unique<PostgresBackend>(static_cast<PGconn *>(native.handle), false);
+        adopt(std::make_unique<PostgresBackend>(static_cast<PGconn *>(native.handle), false));
     else
         throw Error(QStringLiteral("Tipo de conexão do banco de dados desconhecido"));
 }
@@ -87,9 +87,35 @@ void Database::attach(const NativeConnection &native)
 void Database::attachBackend(std::unique_ptr<Backend> backend)
 {
     std::lock_guard lock(m_mutex);
-    m_backend = std::move(backend);
+    adopt(std::move(backend));
     m_nivelTransacao = 0;
     m_lost = false;
+}
+
+void Database::adopt(std::unique_ptr<Backend> backend)
+{
+    m_backend = std::move(backend);
+    if (m_backend) {
+        m_backend->setCounters(&m_counters);
+        m_backend->forgetStatements();  // a connection new to this component: nothing of it is known
+    }
+}
+
+Database::Counts Database::counts() const
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    return {m_counters.executed.load(relaxed), m_counters.translated.load(relaxed),
+            m_counters.prepared.load(relaxed), m_counters.commits.load(relaxed)};
+}
+
+QVector<PreparedStatement> Database::translated(const QString &sql, BackendKind kind)
+{
+    if (const Translation *t = m_translations.find(sql); t && t->kind == kind)
+        return t->statements;
+    QVector<PreparedStatement> statements = prepareStatements(sql, kind);
+    m_counters.translated.fetch_add(1, std::memory_order_relaxed);
+    m_translations.insert(sql, {kind, statements});
+    return statements;
 }
 
 void Database::close()
@@ -126,12 +152,12 @@ void Database::openOwnConnection()
         throw DatabaseError(QStringLiteral("Banco de dados %1 sem endereço de conexão (SERVER NAME)").arg(m_name));
     const QString user = paramValue(QStringLiteral("USER NAME"));
     if (url->kind == BackendKind::Sqlite) {
-        m_backend = SqliteBackend::open(url->target, user);
+        adopt(SqliteBackend::open(url->target, user));
     } else {
         QString password = paramValue(QStringLiteral("PASSWORD"));
         auto backend = PostgresBackend::open(url->target, user, password);
         password.fill(u'\0');
-        m_backend = std::move(backend);
+        adopt(std::move(backend));
     }
     m_lost = false;
     if (afterConnect) {
@@ -234,7 +260,7 @@ ResultSet Database::execute(const QString &sql, const QHash<QString, QVariant> &
 {
     std::lock_guard lock(m_mutex);
     const BackendKind kind = ready().kind();
-    const auto statements = prepareStatements(sql, kind);
+    const QVector<PreparedStatement> statements = translated(sql, kind);
     QHash<QString, QVariant> byName;  // names match without regard to case
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         byName.insert(it.key().toUpper(), it.value());

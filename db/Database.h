@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backend.h"
+#include "LruCache.h"
 
 #include <QHash>
 #include <QStringList>
@@ -76,6 +77,15 @@ public:
     bool tryReconnect();
     /// Whether the connection was found lost and is not open again yet.
     bool connectionLost() const;
+    /// What this component has run since it was made, over all its connections.
+    struct Counts {
+        quint64 executed = 0;    ///< native statements run
+        quint64 translated = 0;  ///< Oracle texts translated
+        quint64 prepared = 0;    ///< native statements prepared
+        quint64 commits = 0;     ///< transactions committed, and writes run outside one
+    };
+    /// Any thread, without waiting for the connection.
+    Counts counts() const;
 
 private:
     friend class Transaction;
@@ -87,6 +97,10 @@ private:
     void onBackend(const std::function<void(Backend &)> &work);
     void noteLost(const QString &cause);
     void reconnectLocked();
+    /// Makes `backend` the connection, counting its work here.
+    void adopt(std::unique_ptr<Backend> backend);
+    /// The native statements of an Oracle text, translated once per text and backend.
+    QVector<PreparedStatement> translated(const QString &sql, BackendKind kind);
 
     QString m_name;
     // Serialises the connection; recursive for afterConnect and for the statements
@@ -100,6 +114,12 @@ private:
     QString m_lostCause;
     std::chrono::steady_clock::time_point m_nextAttempt;
     std::chrono::milliseconds m_backoff{0};
+    StatementCounters m_counters;
+    struct Translation {
+        BackendKind kind;
+        QVector<PreparedStatement> statements;
+    };
+    LruCache<QString, Translation> m_translations{2 * Backend::kCachedStatements};  // guarded by m_mutex
 };
 
 } // namespace tervo::db

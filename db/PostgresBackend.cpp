@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QRandomGenerator>
 
 #include <libpq-fe.h>
 #include <netinet/in.h>
@@ -82,7 +83,9 @@ QVariant cellValue(PGresult *r, int row, int col)
 
 } // namespace
 
-PostgresBackend::PostgresBackend(PGconn *conn, bool owned) : m_conn(conn), m_owned(owned)
+PostgresBackend::PostgresBackend(PGconn *conn, bool owned)
+    : m_conn(conn), m_owned(owned),
+      m_namePrefix("tervo_" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + '_')
 {
     // Server notices ("already exists, skipping") are not for the operator.
     if (m_owned)
@@ -100,8 +103,13 @@ PostgresBackend::PostgresBackend(PGconn *conn, bool owned) : m_conn(conn), m_own
 
 PostgresBackend::~PostgresBackend()
 {
-    if (m_owned)
+    if (m_owned) {
         PQfinish(m_conn);
+        return;
+    }
+    // A host's session goes on: it keeps none of this component's statements.
+    m_statements.forEach([this](const QByteArray &name) { m_dropped << name; });
+    deallocateDropped();
 }
 
 std::unique_ptr<PostgresBackend> PostgresBackend::open(const QString &uri, const QString &user,
@@ -187,17 +195,41 @@ ResultSet PostgresBackend::execute(const PreparedStatement &stmt, const QVector<
         ptrs[i] = isNull ? nullptr : storage[i].constData();
     }
     const QByteArray sql = stmt.text.toUtf8();
-    PGresult *r = PQexecParams(m_conn, sql.constData(), n, types.data(), ptrs.data(), lengths.data(), formats.data(), 0);
-    ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (st == PGRES_FATAL_ERROR && r && qstrcmp(PQresultErrorField(r, PG_DIAG_SQLSTATE), "42P18") == 0) {
-        // Text left for the server to type that it cannot ("$1 is not null"): as Oracle would, take it as text.
-        for (int i = 0; i < n; ++i)
-            if (types[i] == 0 && ptrs[i])
-                types[i] = kText;
+    QByteArray key = sql;
+    key.append('\0').append(reinterpret_cast<const char *>(types.data()), qsizetype(types.size() * sizeof(Oid)));
+    deallocateDropped();
+    PGresult *r = nullptr;
+    for (int tentativa = 0;; ++tentativa) {
+        const QByteArray *cached = m_statements.find(key);
+        QByteArray name = cached ? *cached : QByteArray();
+        if (!cached) {
+            name = prepare(sql, types);
+            if (auto dropped = m_statements.insert(key, name))
+                m_dropped << *dropped;
+        }
+        count(&StatementCounters::executed);
+        r = PQexecPrepared(m_conn, name.constData(), n, ptrs.data(), lengths.data(), formats.data(), 0);
+        if (tentativa > 0 || !r || PQresultStatus(r) != PGRES_FATAL_ERROR)
+            break;
+        const char *sqlState = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        const bool perdida = qstrcmp(sqlState, "26000") == 0;  // the server no longer knows the name
+        const bool velha = qstrcmp(sqlState, "0A000") == 0
+                           && QByteArray(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)).contains("cached plan");
+        if (!perdida && !velha)
+            break;
+        if (perdida) {
+            forgetStatements();
+        } else {
+            m_statements.take(key);
+            m_dropped << name;
+        }
+        // Prepared again once, unless the error already spoiled a transaction block.
+        if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+            break;
         PQclear(r);
-        r = PQexecParams(m_conn, sql.constData(), n, types.data(), ptrs.data(), lengths.data(), formats.data(), 0);
-        st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        r = nullptr;
     }
+    const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     const std::unique_ptr<PGresult, void (*)(PGresult *)> guard(r, PQclear);
     if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
         QString msg = r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
@@ -205,6 +237,12 @@ ResultSet PostgresBackend::execute(const PreparedStatement &stmt, const QVector<
             msg = errorText(m_conn);
         checkConnection(msg);
         throw DatabaseError(msg);
+    }
+    if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+        const QByteArray comando = PQcmdStatus(r);
+        if (comando.startsWith("INSERT") || comando.startsWith("UPDATE") || comando.startsWith("DELETE")
+            || comando.startsWith("MERGE"))
+            count(&StatementCounters::commits);  // a write outside a transaction commits by itself
     }
     ResultSet rs;
     const int ncol = PQnfields(r);
@@ -222,6 +260,59 @@ ResultSet PostgresBackend::execute(const PreparedStatement &stmt, const QVector<
     const char *affected = PQcmdTuples(r);
     rs.rowsAffected = (affected && *affected) ? QByteArray(affected).toLongLong() : nrow;
     return rs;
+}
+
+QByteArray PostgresBackend::prepare(const QByteArray &sql, std::vector<Oid> types)
+{
+    const QByteArray name = m_namePrefix + QByteArray::number(++m_nextName);
+    // Inside a transaction block a failed preparation would spoil the block: try it under a savepoint.
+    const bool bloco = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+    if (bloco)
+        executeScript(QStringLiteral("SAVEPOINT tervo_preparo"));
+    PGresult *r = PQprepare(m_conn, name.constData(), sql.constData(), int(types.size()), types.data());
+    if (r && PQresultStatus(r) == PGRES_FATAL_ERROR && qstrcmp(PQresultErrorField(r, PG_DIAG_SQLSTATE), "42P18") == 0
+        && std::find(types.begin(), types.end(), Oid(0)) != types.end()) {
+        // Text left for the server to type that it cannot ("$1 is not null"): as Oracle would, take it as text.
+        PQclear(r);
+        if (bloco)
+            executeScript(QStringLiteral("ROLLBACK TO SAVEPOINT tervo_preparo"));
+        std::replace(types.begin(), types.end(), Oid(0), kText);
+        r = PQprepare(m_conn, name.constData(), sql.constData(), int(types.size()), types.data());
+    }
+    const std::unique_ptr<PGresult, void (*)(PGresult *)> guard(r, PQclear);
+    if (!r || PQresultStatus(r) != PGRES_COMMAND_OK) {
+        QString msg = r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
+        if (msg.isEmpty())
+            msg = errorText(m_conn);
+        if (bloco) {
+            try {
+                executeScript(QStringLiteral("ROLLBACK TO SAVEPOINT tervo_preparo; RELEASE SAVEPOINT tervo_preparo"));
+            } catch (const DatabaseError &) {
+                // the block is lost anyway; the statement's own error is the one to tell
+            }
+        }
+        checkConnection(msg);
+        throw DatabaseError(msg);
+    }
+    if (bloco)
+        executeScript(QStringLiteral("RELEASE SAVEPOINT tervo_preparo"));
+    count(&StatementCounters::prepared);
+    return name;
+}
+
+void PostgresBackend::deallocateDropped()
+{
+    if (m_dropped.isEmpty() || PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+        return;
+    for (const QByteArray &name : std::as_const(m_dropped))
+        PQclear(PQexec(m_conn, ("DEALLOCATE " + name).constData()));  // one the server forgot is gone anyway
+    m_dropped.clear();
+}
+
+void PostgresBackend::forgetStatements()
+{
+    m_statements.clear();
+    m_dropped.clear();
 }
 
 QString PostgresBackend::sessionUser()
@@ -268,16 +359,20 @@ void PostgresBackend::rememberSession()
 {
     // What a login sets up and a new server session would lack: settings the
     // session changed (formats, search path), the company and the role.
-    const ResultSet rs = execute(
-        {QStringLiteral("SELECT name, setting FROM pg_settings WHERE source = 'session' AND name <> 'role'\n"
-                        "UNION ALL SELECT 'tervo_pkg.empresa', current_setting('tervo_pkg.empresa', true)\n"
-                        "  WHERE coalesce(current_setting('tervo_pkg.empresa', true), '') <> ''\n"
-                        "UNION ALL SELECT 'role', current_setting('role') WHERE current_setting('role') <> 'none'"),
-         {}},
-        {});
+    // Unnamed: the session's own bookkeeping takes no place among the cached statements.
+    PGresult *r = PQexec(m_conn,
+                         "SELECT name, setting FROM pg_settings WHERE source = 'session' AND name <> 'role'\n"
+                         "UNION ALL SELECT 'tervo_pkg.empresa', current_setting('tervo_pkg.empresa', true)\n"
+                         "  WHERE coalesce(current_setting('tervo_pkg.empresa', true), '') <> ''\n"
+                         "UNION ALL SELECT 'role', current_setting('role') WHERE current_setting('role') <> 'none'");
+    const std::unique_ptr<PGresult, void (*)(PGresult *)> guard(r, PQclear);
+    if (!r || PQresultStatus(r) != PGRES_TUPLES_OK) {
+        checkConnection(errorText(m_conn));
+        throw DatabaseError(errorText(m_conn));
+    }
     QList<std::pair<QByteArray, QByteArray>> settings;
-    for (const auto &row : rs.rows)
-        settings.append({row[0].toString().toUtf8(), row[1].toString().toUtf8()});
+    for (int row = 0; row < PQntuples(r); ++row)
+        settings.append({QByteArray(PQgetvalue(r, row, 0)), QByteArray(PQgetvalue(r, row, 1))});
     std::stable_partition(settings.begin(), settings.end(), [](const auto &s) { return s.first != "role"; });
     m_sessionSettings = settings;
 }
@@ -296,6 +391,7 @@ void PostgresBackend::reconnect()
             throw ConnectionLost(QStringLiteral("Sem conexão com o banco de dados: tempo de conexão esgotado"));
     }
     setSocketTimeouts();
+    forgetStatements();  // the new session knows none of the old one's
     executeScript(sessionScopeScript(BackendKind::Postgres));
     for (const auto &[name, value] : std::as_const(m_sessionSettings)) {
         const char *values[2] = {name.constData(), value.constData()};

@@ -49,20 +49,27 @@ QDateTime Field::AsDateTime() const
 
 Query::Query(QString databaseName) : m_databaseName(std::move(databaseName)) {}
 
-QStringList Query::ParamNames() const
+QStringList Query::ParamNames() const { return paramNames(); }
+
+const QStringList &Query::paramNames() const
 {
-    QStringList names;
+    // Statements are run over and over with new values: the text is tokenised once.
+    if (m_namesParsed && m_namesOf == m_sql)
+        return m_names;
+    m_names.clear();
     for (const SqlToken &t : tokenizeSql(m_sql.join(u'\n'))) {
-        if (t.kind == SqlToken::Kind::Param && !names.contains(t.text.toUpper()))
-            names << t.text.toUpper();
+        if (t.kind == SqlToken::Kind::Param && !m_names.contains(t.text.toUpper()))
+            m_names << t.text.toUpper();
     }
-    return names;
+    m_namesOf = m_sql;
+    m_namesParsed = true;
+    return m_names;
 }
 
 QVariant &Query::ParamByName(const QString &name)
 {
     const QString key = name.toUpper();
-    if (!ParamNames().contains(key))
+    if (!paramNames().contains(key))
         throw Error(QStringLiteral("Parâmetro '%1' não encontrado").arg(name));
     return m_values[key];
 }
@@ -73,7 +80,7 @@ ResultSet Query::run()
     if (!db)
         throw Error(QStringLiteral("Banco de dados '%1' não encontrado").arg(m_databaseName));
     QHash<QString, QVariant> values;
-    for (const QString &name : ParamNames()) {
+    for (const QString &name : paramNames()) {
         values.insert(name, m_values.value(name));
     }
     return db->execute(m_sql.join(u'\n'), values);

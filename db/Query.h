@@ -72,6 +72,8 @@ public:
 
 private:
     ResultSet run();
+    /// The parameter names of the current text, parsed again only when the text changed.
+    const QStringList &paramNames() const;
 
     QString m_databaseName;
     QStringList m_sql;
@@ -80,6 +82,9 @@ private:
     int m_pos = 0;
     bool m_active = false;
     qint64 m_rowsAffected = 0;
+    mutable QStringList m_namesOf;     // the text m_names was parsed from
+    mutable QStringList m_names;
+    mutable bool m_namesParsed = false;
 };
 
 } // namespace tervo::db

@@ -166,6 +166,7 @@ QString SqliteBackend::modoDiario(sqlite3 *db)
 
 SqliteBackend::~SqliteBackend()
 {
+    m_statements.clear();  // finalized before the connection goes
     unregisterSqliteRoutines(m_db);
     if (m_owned)
         sqlite3_close_v2(m_db);
@@ -192,37 +193,62 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const QString &path, const QS
     return std::make_unique<SqliteBackend>(db, true, user);
 }
 
+void SqliteBackend::Finalizer::operator()(sqlite3_stmt *st) const { sqlite3_finalize(st); }
+
+sqlite3_stmt *SqliteBackend::statement(const QString &text)
+{
+    if (Statement *cached = m_statements.find(text))
+        return cached->get();
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = text.toUtf8();
+    if (const int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                                          nullptr);
+        rc != SQLITE_OK)
+        throwFailure(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+    if (!st)
+        return nullptr;  // only blanks or comments
+    count(&StatementCounters::prepared);
+    m_statements.insert(text, Statement(st));
+    return st;
+}
+
 ResultSet SqliteBackend::execute(const PreparedStatement &stmt, const QVector<QVariant> &values)
 {
-    sqlite3_stmt *st = nullptr;
-    const QByteArray sql = stmt.text.toUtf8();
-    if (const int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, nullptr); rc != SQLITE_OK)
-        throwFailure(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
-    if (!st)
-        return {};  // only blanks or comments
-    for (int i = 0; i < values.size(); ++i)
-        bindValue(st, i + 1, values[i]);
-    ResultSet rs;
-    const int ncol = sqlite3_column_count(st);
-    for (int c = 0; c < ncol; ++c)
-        rs.columns << QString::fromUtf8(sqlite3_column_name(st, c));
-    for (;;) {
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW) {
+    for (int tentativa = 0;; ++tentativa) {
+        sqlite3_stmt *st = statement(stmt.text);
+        if (!st)
+            return {};
+        // Reset whatever happens: a statement left running would keep its read snapshot.
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_reset);
+        for (int i = 0; i < values.size(); ++i)
+            bindValue(st, i + 1, values[i]);
+        count(&StatementCounters::executed);
+        ResultSet rs;
+        int rc = sqlite3_step(st);
+        // Columns only after the first step: a schema change re-prepares the statement there.
+        const int ncol = sqlite3_column_count(st);
+        for (int c = 0; c < ncol; ++c)
+            rs.columns << QString::fromUtf8(sqlite3_column_name(st, c));
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
             QVector<QVariant> row;
             row.reserve(ncol);
             for (int c = 0; c < ncol; ++c)
                 row.push_back(columnValue(st, c));
             rs.rows.push_back(std::move(row));
-        } else if (rc == SQLITE_DONE) {
-            break;
-        } else {
-            throwFailure(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
         }
+        if (rc == SQLITE_SCHEMA && rs.rows.isEmpty() && tentativa == 0) {
+            // The schema changed beyond what SQLite re-prepares by itself: prepare it again, once.
+            sqlite3_reset(guard.release());
+            m_statements.take(stmt.text);
+            continue;
+        }
+        if (rc != SQLITE_DONE)
+            throwFailure(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        rs.rowsAffected = ncol == 0 ? sqlite3_changes64(m_db) : rs.rows.size();
+        if (sqlite3_get_autocommit(m_db) && !sqlite3_stmt_readonly(st))
+            count(&StatementCounters::commits);  // a write outside a transaction commits by itself
+        return rs;
     }
-    rs.rowsAffected = ncol == 0 ? sqlite3_changes64(m_db) : rs.rows.size();
-    return rs;
 }
 
 void SqliteBackend::executeScript(const QString &sql)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Backend.h"
+#include "LruCache.h"
 
 #include <QHash>
 
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tervo::db {
 
@@ -35,6 +37,7 @@ public:
     void executeScript(const QString &sql) override;
     QString sessionUser() override { return m_user; }
     void reconnect() override;
+    void forgetStatements() override { m_statements.clear(); }
     sqlite3 *handle() const { return m_db; }
 
     /// What the routines need of the session besides its temporary tables
@@ -44,10 +47,19 @@ public:
     };
 
 private:
+    struct Finalizer {
+        void operator()(sqlite3_stmt *st) const;
+    };
+    using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
+    /// The cached statement for `text`, prepared now if it is not cached; nullptr
+    /// for a text of only blanks and comments.
+    sqlite3_stmt *statement(const QString &text);
+
     sqlite3 *m_db;
     bool m_owned;
     QString m_user;
     std::unique_ptr<SessionState> m_state;
+    LruCache<QString, Statement> m_statements{kCachedStatements};  // by native text
 };
 
 } // namespace tervo::db

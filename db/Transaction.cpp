@@ -77,6 +77,8 @@ void Transaction::terminar(bool confirmar)
             if (m_nivel == 0 && backend->transactionFailed())
                 throw DatabaseError(QStringLiteral("Transação com erro não confirmada"));
             backend->executeScript(m_nivel == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT ") + sp);
+            if (m_nivel == 0)
+                m_database.m_counters.commits.fetch_add(1, std::memory_order_relaxed);
             return;
         } catch (const ConnectionLost &e) {
             // Whether the server got the COMMIT is unknown; nothing is left to roll back here.

@@ -116,8 +116,11 @@ QString CanalAplipack::esperarCaixa(CicloCaixa &c)
     const QString anterior = m_janela.vControleValor().value();
     // A message equal to the one taken just before is the same box sent again.
     if (!c.esperar([&] {
-            mensagem = m_janela.vRetornossClientAutomatizacao().take();
-            return !mensagem.isEmpty() && mensagem != m_janela.vControleValor().value();
+            // Every queued message is looked at: the wait wakes only for new ones.
+            do
+                mensagem = m_janela.vRetornossClientAutomatizacao().take();
+            while (!mensagem.isEmpty() && mensagem == m_janela.vControleValor().value());
+            return !mensagem.isEmpty();
         }))
         return {};
     rastro(QStringLiteral("Valor: ") + mensagem);

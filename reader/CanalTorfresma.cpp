@@ -128,18 +128,23 @@ QString CanalTorfresma::esperarCaixa(CicloCaixa &ciclo)
     QString mensagem;
     quint64 origem = 0;
     const bool chegou = ciclo.esperar([&] {
-        const QString m = m_janela.vRetornossServerAutomatizacao().take(&origem);
-        if (m.trimmed().isEmpty())
-            return false;
-        if (m == m_janela.vControleValor().value()) {
-            // The same box again: the controller lost its answer. It is not taken
-            // again, but it hears the answer it missed instead of silence.
-            if (!m_ultimaResposta.isEmpty())
-                enviarDaLeitura(origem, m_ultimaResposta, false);
-            return false;
+        // Every queued message is looked at: the wait wakes only for new ones.
+        for (;;) {
+            const QString m = m_janela.vRetornossServerAutomatizacao().take(&origem);
+            if (m.isEmpty())
+                return false;
+            if (m.trimmed().isEmpty())
+                continue;
+            if (m == m_janela.vControleValor().value()) {
+                // The same box again: the controller lost its answer. It is not taken
+                // again, but it hears the answer it missed instead of silence.
+                if (!m_ultimaResposta.isEmpty())
+                    enviarDaLeitura(origem, m_ultimaResposta, false);
+                continue;
+            }
+            mensagem = m;
+            return true;
         }
-        mensagem = m;
-        return true;
     });
     if (!chegou)
         return {};

@@ -86,7 +86,10 @@ public:
     // What the conveyor channels use while they wait for a box.
     db::Query &q(const char *nome);
     /// Waits until `pronto` holds; false when the run is asked to stop first.
+    /// `pronto` is tried again whenever a mailbox of the window gets a value.
     bool esperar(const std::function<bool()> &pronto);
+    /// Wakes a wait of `esperar` (any thread), so that it sees a stop at once.
+    void acordar() { m_campainha.tocar(); }
     bool parar() const { return m_parar(); }
     /// Looks the pre-label up by `coluna` and opens its line; sets vERRO when either is missing.
     void buscarPreEtiqueta(const QString &coluna, const QVariant &valor);
@@ -158,6 +161,8 @@ private:
     void CalculaDatas();
     void CalculaTara();
     QDate dataDeProducaoDoDia();
+    /// The server's time, read once per box: the box's dates are one moment.
+    QDateTime agoraDaCaixa();
     void VerificaQuantidadeProduzida();
     double EscolheLayout();
     void falhaEtiqueta();
@@ -176,6 +181,8 @@ private:
     bool m_conexaoPerdida = false;  ///< the outage is a lost connection, not a file held by another process
     QList<LinhaRejeicao> m_rejeicoesPendentes;
     QDeadlineTimer m_proximaVerificacao;
+    QDateTime m_agora;  // the server's time of the box being processed; invalid until read
+    Campainha m_campainha;  // rung by the window's mailboxes while esperar listens, and by acordar
 };
 
 } // namespace tervo

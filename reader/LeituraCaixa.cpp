@@ -34,13 +34,17 @@ db::Query &CicloCaixa::q(const char *nome) { return *m_consultas.at(QLatin1Strin
 
 bool CicloCaixa::esperar(const std::function<bool()> &pronto)
 {
-    // Polls the mailboxes; a few milliseconds between looks keep a core free.
+    const Escuta escuta(m_campainha, {&m_janela.vRetornoComPortLeitor(), &m_janela.vRetornoComPortBalanca(),
+                                      &m_janela.vRetornossClientBalanca(), &m_janela.vRetornossClientAutomatizacao(),
+                                      &m_janela.vRetornossServerAutomatizacao()});
     while (!m_parar()) {
+        const quint64 visto = m_campainha.toques();
         if (pronto())
             return true;
         if (bancoIndisponivel())
             verificarBanco();
-        QThread::msleep(5);
+        // A stop is rung too; the bound only covers one asked without a ring (and the database's return).
+        m_campainha.esperar(visto, std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
     }
     return false;
 }

@@ -48,7 +48,7 @@ void CicloCaixa::RegistrarCaixa()
     p("codigo_almoxarifado") = db::isNullValue(codigo_almoxarifado) ? nulo() : QVariant(codigo_almoxarifado.toDouble());
     p("tara_embalagem") = tara_embalagem;
     p("tara_caixa") = peso_embalagem_externa;
-    p("data_etiqueta") = DataServidor();
+    p("data_etiqueta") = agoraDaCaixa();
     p("id_idioma") = idioma != 0 ? QVariant(idioma) : idioma_padrao;
     p("data_impressa") = data_impressa;
     p("sexo") = db::isNullValue(sexo) ? QVariant() : QVariant(sexo.toString());

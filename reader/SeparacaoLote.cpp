@@ -90,7 +90,7 @@ void CicloCaixa::SepararLote()
         return;
 
     // 4. Keep the current lot or open the next one.
-    const QDateTime agora = DataServidor();
+    const QDateTime agora = agoraDaCaixa();
     const double total = totalPeso + Peso_Gravar;
     const double limite = l("PESO_LIMITE_LOTE").AsFloat();
     const double pausa = p("DATA_CRIACAO").IsNull() ? 0 : p("DATA_CRIACAO").AsDateTime().secsTo(agora) / 86400.0;

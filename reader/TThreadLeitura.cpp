@@ -30,8 +30,15 @@ TThreadLeitura::TThreadLeitura(JanelaProducao &janela) : m_janela(janela)
 
 TThreadLeitura::~TThreadLeitura()
 {
-    requestInterruption();
+    Terminar();
     wait();
+}
+
+void TThreadLeitura::Terminar()
+{
+    requestInterruption();
+    if (m_ciclo)
+        m_ciclo->acordar();
 }
 
 void TThreadLeitura::CriaConsultas() { m_consultas = CicloCaixa::copiarConsultas(m_janela); }

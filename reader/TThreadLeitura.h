@@ -42,7 +42,8 @@ public:
     bool terminada() const { return isInterruptionRequested(); }
 
     void Iniciar();
-    void Terminar() { requestInterruption(); }
+    /// Asks the thread to end (any thread); a wait for a box ends at once.
+    void Terminar();
     /// The operator's stop (UI thread): tells the controller, closes the
     /// channel and asks the thread to end.
     void Parar();

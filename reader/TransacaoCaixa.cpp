@@ -11,6 +11,7 @@ void CicloCaixa::ProcessarCaixa()
 {
     vIdErroRegistrado.clear();
     vNumeroCaixa.clear();
+    m_agora = QDateTime();  // read again inside this box's transaction
     try {
         db::Transaction caixa;
         ValidarCaixa();

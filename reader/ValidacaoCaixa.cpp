@@ -43,6 +43,14 @@ void CicloCaixa::LimpaDadosCaixa()
     vIdLoteEntrada = 0;
     vPesoPadraoReal = 0;
     vIdProcesso = 0;
+    m_agora = QDateTime();
+}
+
+QDateTime CicloCaixa::agoraDaCaixa()
+{
+    if (!m_agora.isValid())
+        m_agora = DataServidor();
+    return m_agora;
 }
 
 void CicloCaixa::ValidarCaixa()
@@ -191,7 +199,7 @@ QDate CicloCaixa::dataDeProducaoDoDia()
     db::Query &parametros = q("Q_Parametros");
     const QString inicio = parametros.FieldByName(QStringLiteral("hora_inicio_dia")).AsString();
     const QString agora = parametros.FieldByName(QStringLiteral("hora_transacao")).AsString();
-    QDate dia = DataServidor().date();
+    QDate dia = agoraDaCaixa().date();
     if (!inicio.isEmpty() && agora < inicio)
         dia = dia.addDays(-1);
     return dia;
@@ -369,7 +377,7 @@ void CicloCaixa::CalculaDatas()
     data_producao = producaoDia;
     data_abate = aberta && !detalhes.FieldByName(QStringLiteral("data_abate")).IsNull()
                      ? QVariant(detalhes.FieldByName(QStringLiteral("data_abate")).AsDateTime())
-                     : QVariant(DataServidor());
+                     : QVariant(agoraDaCaixa());
     if (aberta && !detalhes.FieldByName(QStringLiteral("data_etiqueta")).IsNull())
         data_impressa = detalhes.FieldByName(QStringLiteral("data_etiqueta")).AsDateTime();
     else if (aberta && !detalhes.FieldByName(QStringLiteral("data_producao")).IsNull())

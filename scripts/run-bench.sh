@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks on SQLite and on a throwaway PostgreSQL cluster.
+# Arguments go to bench_ciclo (sizes: --caixas, --anteriores, --ritmo, --longa).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -12,5 +13,6 @@ export TERVO_BENCH_PG_URL
 # Durable, as a plant's server runs.
 TERVO_BENCH_PG_URL=$(TERVO_PG_FSYNC=on "$root/scripts/pg-cluster.sh" start "$pgdir/data" $(( 20000 + RANDOM % 20000 )))
 build=${TERVO_BUILD_DIR:-$root/build}
+echo "máquina: $(nproc) núcleos ($(uname -m)), carga $(cut -d' ' -f1-3 /proc/loadavg)"
 "$build/bench/bench_monitor"
-"$build/bench/bench_ciclo"
+"$build/bench/bench_ciclo" "$@"
