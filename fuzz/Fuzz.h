@@ -41,13 +41,15 @@ inline std::vector<qsizetype> pedacos(const QByteArray &dados, qsizetype total, 
 }
 
 /// Feeds `dados` to a fresh splitter in the given pieces; returns all it gave.
+/// The pieces are views of `dados`, not copies: a copy per piece (one per byte
+/// for the finest cut) would cost more than the splitting under test.
 template<class Divisor, class Texto>
 QStringList alimentarEmPedacos(Divisor &d, const Texto &dados, const std::vector<qsizetype> &tamanhos)
 {
     QStringList out;
     qsizetype de = 0;
     for (const qsizetype n : tamanhos) {
-        out += d.alimentar(dados.mid(de, n));
+        out += d.alimentar(Texto::fromRawData(dados.constData() + de, n));
         de += n;
     }
     return out;

@@ -6,6 +6,10 @@
 #include "ErrosEsteira.h"
 #include "TextoPacote.h"
 
+#include <QHash>
+
+#include <cmath>
+
 using namespace tervo;
 
 namespace {
@@ -21,14 +25,19 @@ void verificarMensagem(const QString &m)
     FUZZ_CHECK(a.codigoProduto == (ok ? QString::number(produto) : QString()));
     for (const QChar c : a.pesoGramas)
         FUZZ_CHECK(c >= u'0' && c <= u'9');
+    // The box string the channel builds of a message whose pre-label was found
+    // holds the message's fields where a box string has them.
     if (a.pesoGramas.isEmpty() || a.pecas.size() != 3 || a.codigoProduto.size() > 9)
         return;
-    const QString produto9 = CompletaZerosEsquerda(a.codigoProduto, 9);
-    const QString caixa = produto9 + CompletaZerosEsquerda(QStringLiteral("56789"), 10) + QStringLiteral("R1") + a.pecas
-                          + u'%' + a.pesoGramas + u'g';
+    const QString idPre = QString::number(qHash(m) % 10000000000ull);
+    const QString caixa = caixaAplipack(a, idPre);
     const PartesCaixa p = partesDaCaixa(caixa);
-    FUZZ_CHECK(p.codigoProduto == produto9 && p.numeroCaixa == QStringLiteral("0000056789") && p.pecas == a.pecas.mid(1)
-               && p.peso == a.pesoGramas);
+    FUZZ_CHECK(p.codigoProduto.size() == 9 && p.codigoProduto.endsWith(a.codigoProduto)
+               && p.codigoProduto.chopped(a.codigoProduto.size()).count(u'0') == 9 - a.codigoProduto.size());
+    FUZZ_CHECK(p.numeroCaixa.size() == 10 && p.numeroCaixa.toLongLong() == idPre.toLongLong());
+    FUZZ_CHECK(p.pecas == a.pecas.mid(1) && p.peso == a.pesoGramas && caixa.endsWith(u'g'));
+    const auto gramas = numeroDaCaixa(p.peso);
+    FUZZ_CHECK(gramas && std::abs(*gramas - m.mid(20, 5).toDouble() * 1000) <= 0.5);
 }
 
 } // namespace

@@ -15,31 +15,34 @@ using namespace tervo;
 namespace {
 
 /// The box string of one reader packet, as the reader channel builds it.
-void verificarLeitura(const QString &pacote, const QString &kg)
+void verificarLeitura(const QString &pacote, const QString &kgTexto)
 {
     // The port event trims the packet, and the channel trims the mailbox again.
     const QString leitor = apararPacote(apararPacote(pacote));
     if (leitor.isEmpty())
         return;  // no reading yet: the channel keeps waiting
+    const auto kg = numeroDaCaixa(kgTexto, u',');
+    const QString caixa = caixaDoLeitor(leitor, kg);
+    const PartesCaixa p = partesDaCaixa(caixa);
     if (leitor.size() != kTamanhoLeitor) {
-        const PartesCaixa p = partesDaCaixa(caixaIlegivel());
         // Unreadable: no product, no pre-label and no weight, whatever was read.
-        FUZZ_CHECK(caixaIlegivel() == QString(29, u'0') + u'g');
+        FUZZ_CHECK(caixa == QString(29, u'0') + u'g' && caixa == caixaIlegivel());
         FUZZ_CHECK(p.codigoProduto.toLongLong() == 0 && p.numeroCaixa == QStringLiteral("0000000000"));
         FUZZ_CHECK(numeroDaCaixa(p.peso, u',').value_or(-1) == 0);
         return;
     }
-    const auto peso = numeroDaCaixa(kg, u',');
-    if (!peso)
-        return;  // no weight: ERROR_0002, no box string
-    const QString gramas = QString::number(*peso * 1000, 'f', 0);
-    const QString caixa = leitor + gramas + u'g';
-    const PartesCaixa p = partesDaCaixa(caixa);
+    if (!kg) {
+        FUZZ_CHECK(caixa == leitor);  // no weight: ERROR_0002, and no "g" that would end the box string
+        return;
+    }
+    // The reader's fields where the box string has them, then the weight in grams.
+    FUZZ_CHECK(caixa.startsWith(leitor) && caixa.endsWith(u'g') && caixa.indexOf(u'g', kTamanhoLeitor) == caixa.size() - 1);
     FUZZ_CHECK(p.codigoProduto == leitor.mid(0, 9) && p.numeroCaixa == leitor.mid(9, 10)
                && p.temperatura == leitor.mid(19, 1) && p.tipoLinha == leitor.mid(20, 1) && p.pecas == leitor.mid(22, 2));
-    FUZZ_CHECK(p.peso == gramas);
-    const auto lido = numeroDaCaixa(p.peso, u',');
-    FUZZ_CHECK(lido && std::isfinite(*lido) && *lido == gramas.toDouble());
+    FUZZ_CHECK(caixa.mid(kTamanhoLeitor, p.peso.size()) == p.peso);
+    const auto gramas = numeroDaCaixa(p.peso);
+    FUZZ_CHECK(gramas && std::isfinite(*gramas));
+    FUZZ_CHECK(std::abs(*gramas - *kg * 1000) <= 0.5 + 1e-9 * *gramas);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "DbError.h"
 #include "Query.h"
 
+#include <QSet>
+
 using namespace tervo;
 
 namespace {
@@ -24,12 +26,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     db::Query q;
     q.SQL() = texto.split(u'\n');
     const QStringList n = q.ParamNames();
-    for (const QString &nome : n) {
-        FUZZ_CHECK(!nome.isEmpty() && nome == nome.toUpper() && n.count(nome) == 1);
-        // Bound by name in any case.
-        const QString minusculo = nome.toLower();
-        q.ParamByName(minusculo.toUpper() == nome ? minusculo : nome) = 1;
-        FUZZ_CHECK(q.ParamByName(nome) == QVariant(1));
+    QSet<QString> vistos;
+    for (qsizetype i = 0; i < n.size(); ++i) {
+        const QString &nome = n[i];
+        FUZZ_CHECK(!nome.isEmpty() && nome == nome.toUpper());
+        FUZZ_CHECK(!vistos.contains(nome));
+        vistos.insert(nome);
+        // Bound by name in any case. (Each binding reads the whole text again:
+        // a few names show it, all of a long text's would cost quadratic time.)
+        if (i < 4 || i == n.size() - 1) {
+            const QString minusculo = nome.toLower();
+            q.ParamByName(minusculo.toUpper() == nome ? minusculo : nome) = 1;
+            FUZZ_CHECK(q.ParamByName(nome) == QVariant(1));
+        }
     }
     // A name the text does not declare is an error, never a new slot.
     bool recusou = false;
@@ -43,5 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     FUZZ_CHECK(nomes(q.SQL() + QStringList{QStringLiteral("-- :ZZ_COMENTARIO")}) == n);
     FUZZ_CHECK(nomes(q.SQL() + QStringList{QStringLiteral("/* :ZZ_COMENTARIO */")}) == n);
     FUZZ_CHECK(nomes(q.SQL() + QStringList{QStringLiteral(" ::ZZ_DUPLO")}) == n);
+    // Nor does a literal (put first, where no literal or comment the text
+    // leaves open can swallow its quotes).
+    FUZZ_CHECK(nomes(QStringList{QStringLiteral("select ':ZZ_LITERAL', 'a'':ZZ_X''b' from dual -- :ZZ_C")} + q.SQL()) == n);
     return 0;
 }

@@ -12,29 +12,32 @@ namespace {
 /// The tokens cover the text exactly, in order, none empty.
 void verificarTokens(const QString &sql, const QVector<SqlToken> &tokens)
 {
+    const QStringView texto(sql);  // views, not copies: the check must not cost more than the tokenizing
     qsizetype pos = 0;
     for (const SqlToken &t : tokens) {
         if (t.kind == SqlToken::Kind::Param) {
-            FUZZ_CHECK(!t.text.isEmpty() && sql.mid(pos, t.text.size() + 1) == u':' + t.text);
+            FUZZ_CHECK(!t.text.isEmpty() && texto.mid(pos, 1) == u":" && texto.mid(pos + 1, t.text.size()) == t.text);
             pos += t.text.size() + 1;
-        } else if (t.kind == SqlToken::Kind::Punct && t.text == u":" && sql.mid(pos, 2) == u"::") {
+        } else if (t.kind == SqlToken::Kind::Punct && t.text == u":" && texto.mid(pos, 2) == u"::") {
             pos += 2;  // a doubled colon stands for one literal colon
         } else {
-            FUZZ_CHECK(!t.text.isEmpty() && sql.mid(pos, t.text.size()) == t.text);
+            FUZZ_CHECK(!t.text.isEmpty() && texto.mid(pos, t.text.size()) == t.text);
             pos += t.text.size();
         }
     }
     FUZZ_CHECK(pos == sql.size());
 }
 
-QStringList literais(const QString &sql)
+QStringList literais(const QVector<SqlToken> &tokens)
 {
     QStringList out;
-    for (const SqlToken &t : tokenizeSql(sql))
+    for (const SqlToken &t : tokens)
         if (t.kind == SqlToken::Kind::String)
             out << t.text;
     return out;
 }
+
+QStringList literais(const QString &sql) { return literais(tokenizeSql(sql)); }
 
 /// Whether every literal ends with its quote (an even count: doubled ones are text).
 bool fechados(const QStringList &literais)
@@ -62,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     const QString sql = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const QVector<SqlToken> tokens = tokenizeSql(sql);
     verificarTokens(sql, tokens);
-    const QStringList literaisEntrada = literais(sql);
+    const QStringList literaisEntrada = literais(tokens);
     for (const BackendKind kind : {BackendKind::Sqlite, BackendKind::Postgres}) {
         const QVector<PreparedStatement> a = prepareStatements(sql, kind);
         const QVector<PreparedStatement> b = prepareStatements(sql, kind);

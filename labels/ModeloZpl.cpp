@@ -53,23 +53,54 @@ std::vector<Trecho> dividir(const QString &modelo, const QStringList &colunas, c
 
 bool ehComando(QChar c) { return c == u'^' || c == u'~'; }
 
-/// The value with every command prefix and the indicator itself written as
-/// `indicador` + two hexadecimal digits, which ^FH turns back into the character.
+bool ehHex(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
+
+/// One character as `indicador` + two hexadecimal digits, which ^FH turns back into it.
+QString escapar(QChar c, QChar indicador)
+{
+    return indicador + QStringLiteral("%1").arg(c.unicode() & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+/// The value with every command prefix and the indicator itself escaped.
 QString escapar(const QString &valor, QChar indicador)
 {
     QString out;
-    for (const QChar c : valor) {
-        if (ehComando(c) || c == indicador)
-            out += indicador + QStringLiteral("%1").arg(c.unicode() & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
-        else
-            out += c;
-    }
+    for (const QChar c : valor)
+        out += ehComando(c) || c == indicador ? escapar(c, indicador) : QString(c);
     return out;
 }
 
+/// The printer's reading of field data under ^FH, one character at a time: the
+/// indicator and two hexadecimal digits are one character; an indicator not so
+/// followed is itself. Keeps what may still become an escape.
+class LeituraFH {
+public:
+    explicit LeituraFH(QChar indicador) : m_indicador(indicador) {}
+    /// Whether the text so far ends inside an escape begun, which a
+    /// hexadecimal digit would go on.
+    bool pendente() const { return !m_pendente.isEmpty(); }
+    void avancar(const QString &texto)
+    {
+        m_pendente += texto;
+        while (!m_pendente.isEmpty()) {
+            const qsizetype n = m_pendente.size();
+            if (m_pendente[0] != m_indicador || (n > 1 && !ehHex(m_pendente[1])) || (n > 2 && !ehHex(m_pendente[2])))
+                m_pendente.remove(0, 1);  // no escape here: the first character is itself
+            else if (n < 3)
+                break;
+            else
+                m_pendente.remove(0, 3);
+        }
+    }
+
+private:
+    QChar m_indicador;
+    QString m_pendente;
+};
+
 /// Builds the label text field by field: field data (after ^FD or ^FV, up to
 /// the next command) that takes a value with "^" or "~" gets a ^FH of its own
-/// before its ^FD, unless it already has one, and its values are escaped.
+/// before its ^FD, unless one is in force, and its values are escaped.
 class Montagem {
 public:
     QString resultado() &&
@@ -96,9 +127,9 @@ public:
             }
             m_saida += c;
             if (m_saida.endsWith(QLatin1String("^FS"), Qt::CaseInsensitive)) {
-                m_temFH = false;
+                m_fh = FH::Nenhum;
             } else if (m_saida.endsWith(QLatin1String("^FH"), Qt::CaseInsensitive)) {
-                m_temFH = true;
+                m_fh = FH::DoLayout;
                 m_esperaIndicador = true;
                 m_indicador = u'_';
             } else if (m_saida.endsWith(QLatin1String("^FD"), Qt::CaseInsensitive)
@@ -111,13 +142,23 @@ public:
 
     void valor(const QString &texto)
     {
-        if (m_emCampo)
+        if (m_emCampo) {
             m_campo.push_back({texto, true});
-        else
-            m_saida += escapar(texto, u'_');  // outside field data no value may start a command either
+            return;
+        }
+        const QString escapado = escapar(texto, u'_');  // outside field data no value may start a command either
+        if (m_esperaIndicador && !escapado.isEmpty()) {
+            // Right after a ^FH the printer takes the value's first character as the indicator.
+            m_indicador = escapado[0];
+            m_esperaIndicador = false;
+        }
+        m_saida += escapado;
     }
 
 private:
+    /// The ^FH in force since the last ^FS: none, the layout's or one the filling added.
+    enum class FH { Nenhum, DoLayout, Nosso };
+
     void fecharCampo()
     {
         if (!m_emCampo)
@@ -132,27 +173,43 @@ private:
             else if (std::any_of(t.texto.begin(), t.texto.end(), ehComando))
                 perigo = true;
         }
-        QChar indicador = m_indicador;
-        if (!m_temFH && perigo) {
+        if (m_fh == FH::Nenhum && perigo) {
             // An indicator the layout's own text in this field does not use, so that text reads as before.
-            indicador = u'_';
+            m_indicador = u'_';
             for (const QChar c : QStringLiteral("_\\#@|`!$%&*"))
                 if (!textoDoLayout.contains(c)) {
-                    indicador = c;
+                    m_indicador = c;
                     break;
                 }
-            m_saida.insert(m_inicioCampo, QStringLiteral("^FH") + indicador);
+            m_saida.insert(m_inicioCampo, QStringLiteral("^FH") + m_indicador);
+            m_fh = FH::Nosso;  // in force up to the ^FS, for any further ^FD too
         }
-        const bool escapa = m_temFH || perigo;
-        for (const Trecho &t : campo)
-            m_saida += t.valor && escapa ? escapar(t.texto, indicador) : t.texto;
+        if (m_fh == FH::Nenhum) {
+            for (const Trecho &t : campo)
+                m_saida += t.texto;
+            return;
+        }
+        // Each value reads back as itself: its command prefixes and indicators are
+        // escaped, and so is a hexadecimal digit that would end an escape the
+        // text before it began. The layout's own text is escaped only where the
+        // ^FH is ours, so that it reads as the layout wrote it.
+        LeituraFH leitura(m_indicador);
+        for (const Trecho &t : campo) {
+            for (const QChar c : t.texto) {
+                const bool escapa = t.valor ? ehComando(c) || c == m_indicador || (leitura.pendente() && ehHex(c))
+                                            : m_fh == FH::Nosso && c == m_indicador;
+                const QString s = escapa ? escapar(c, m_indicador) : QString(c);
+                m_saida += s;
+                leitura.avancar(s);
+            }
+        }
     }
 
     QString m_saida;
     std::vector<Trecho> m_campo;  ///< the open field's data, held until the field ends
     qsizetype m_inicioCampo = 0;  ///< where the open field's ^FD starts in m_saida
     bool m_emCampo = false;
-    bool m_temFH = false;  ///< a ^FH since the last ^FS
+    FH m_fh = FH::Nenhum;
     bool m_esperaIndicador = false;
     QChar m_indicador = u'_';
 };

@@ -1,6 +1,7 @@
 #include "CaixaString.h"
 
 #include "Cp1252.h"
+#include "ErrosEsteira.h"
 #include "TextoPacote.h"
 
 namespace tervo {
@@ -45,6 +46,15 @@ std::optional<double> numeroDaCaixa(const QString &texto, QChar decimal)
 
 QString caixaIlegivel() { return QString(29, u'0') + u'g'; }
 
+QString caixaDoLeitor(const QString &leitor, std::optional<double> kg)
+{
+    if (leitor.size() != kTamanhoLeitor)
+        return caixaIlegivel();
+    if (!kg)
+        return leitor;
+    return leitor + QString::number(*kg * 1000, 'f', 0) + u'g';
+}
+
 MensagemAplipack lerMensagemAplipack(const QString &mensagem)
 {
     MensagemAplipack m;
@@ -56,6 +66,12 @@ MensagemAplipack lerMensagemAplipack(const QString &mensagem)
     if (const auto kg = numeroDaCaixa(mensagem.mid(20, 5), u'.'))
         m.pesoGramas = QString::number(*kg * 1000, 'f', 0);
     return m;
+}
+
+QString caixaAplipack(const MensagemAplipack &m, const QString &idPreEtiqueta)
+{
+    return CompletaZerosEsquerda(m.codigoProduto, 9) + CompletaZerosEsquerda(idPreEtiqueta, 10) + QStringLiteral("R1")
+           + m.pecas + u'%' + m.pesoGramas + u'g';
 }
 
 QStringList DivisorTorfresma::alimentar(const QByteArray &dados)

@@ -30,6 +30,10 @@ std::optional<double> numeroDaCaixa(const QString &texto, QChar decimal = QChar(
 QString caixaIlegivel();
 /// Length of a reader string that can start a box string; any other is unreadable.
 constexpr qsizetype kTamanhoLeitor = 25;
+/// The box string of a reader string and the weight read for it: the reader
+/// string, then the weight in grams and "g". An unreadable reader string gives
+/// caixaIlegivel(); with no weight the reader string stands alone.
+QString caixaDoLeitor(const QString &leitor, std::optional<double> kg);
 
 /// An Aplipack message's fields: pre-label code 3-9, product 11-16, pieces
 /// 17-19, weight in kg 21-25 with "." as decimal point.
@@ -40,6 +44,9 @@ struct MensagemAplipack {
     QString pesoGramas;     ///< empty when the weight is missing or unreadable
 };
 MensagemAplipack lerMensagemAplipack(const QString &mensagem);
+/// The box string of an Aplipack message whose pre-label `idPreEtiqueta` was
+/// found: product in 9 digits, pre-label in 10, "R1", pieces, "%", grams, "g".
+QString caixaAplipack(const MensagemAplipack &m, const QString &idPreEtiqueta);
 
 /// Splits a Torfresma TCP stream into box strings: each ends at its "g". A
 /// message of more than `kMaxPendente` bytes before its "g" is lost whole.

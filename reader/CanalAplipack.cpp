@@ -145,8 +145,7 @@ QString CanalAplipack::esperarCaixa(CicloCaixa &c)
         return caixa;
     c.vImprimiEtiquetaErro = int(c.q("Q_LinhaProducao").FieldByName(QStringLiteral("imprime_etiqueta_erro")).AsInteger());
     const QString idPre = c.q("Q_Aux").FieldByName(QStringLiteral("id_pre_etiqueta")).AsString();
-    return CompletaZerosEsquerda(m.codigoProduto, 9) + CompletaZerosEsquerda(idPre, 10) + QStringLiteral("R1") + m.pecas
-           + u'%' + m.pesoGramas + u'g';
+    return caixaAplipack(m, idPre);
 }
 
 void CanalAplipack::aguardando()

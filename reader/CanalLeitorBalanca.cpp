@@ -110,7 +110,7 @@ QString CanalLeitorBalanca::lerCaixa(CicloCaixa &c)
         return {};
     if (leitor.size() != kTamanhoLeitor) {
         c.vERRO = textoErro(ErroEsteira::E0019) + QStringLiteral(": ") + leitor;
-        return caixaIlegivel();
+        return caixaDoLeitor(leitor, std::nullopt);
     }
     QString caixa = leitor;
     const QString id = leitor.mid(9, 10);
@@ -153,11 +153,10 @@ QString CanalLeitorBalanca::lerCaixa(CicloCaixa &c)
             break;
         QThread::msleep(5);
     } while (true);
-    const auto kg = numeroDaCaixa(ultima, db::formatSettings().decimalSeparator);
-    if (ultima.isEmpty() || !kg)
+    const auto kg = ultima.isEmpty() ? std::nullopt : numeroDaCaixa(ultima, db::formatSettings().decimalSeparator);
+    if (!kg)
         c.vERRO = textoErro(ErroEsteira::E0002);
-    else
-        caixa += QString::number(*kg * 1000, 'f', 0) + u'g';
+    caixa = caixaDoLeitor(leitor, kg);
     c.pesagemAtiva = false;
     return caixa;
 }

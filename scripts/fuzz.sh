@@ -34,7 +34,10 @@ cmake --build "$build" --target fuzz_targets -j"$(nproc)" >"$build/build.log" 2>
   exit 1
 }
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# A small quarantine: with the default 256 MB every allocation lands on a fresh
+# page, and the page faults cost several times the parsing (use after free is
+# still caught within an input and well beyond).
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:quarantine_size_mb=8" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$build/artifacts" "$build/logs"
 failed=0

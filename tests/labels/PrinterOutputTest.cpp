@@ -192,6 +192,15 @@ TEST(LabelTemplate, AValueNeverStartsAPrinterCommand)
         {"^XA^PQ<<V>>^XZ", perigo, "^XA^PQ_5EXA_7EJR_5EFS^XZ"},
         // A value holding a placeholder is not filled again.
         {"^XA^FD<<V>>^FS^XZ", QStringLiteral("<<W>>"), "^XA^FD<<W>>^FS^XZ"},
+        // A value does not end an escape the layout's text began before it.
+        {"^XA^FH^FDab_4<<V>>^FS^XZ", QStringLiteral("1z"), "^XA^FH^FDab_4_31z^FS^XZ"},
+        {"^XA^FH^FD_<<V>>^FS^XZ", QStringLiteral("41"), "^XA^FH^FD__341^FS^XZ"},
+        // The ^FH added for a field holds up to its ^FS: a further ^FD is escaped too.
+        {"^XA^FD<<V>>^FD_41<<W>>^FS^XZ", perigo, "^XA^FH_^FD_5EXA_7EJR_5EFS^FD_5F41w^FS^XZ"},
+        // When the layout's text uses every indicator, its own is escaped.
+        {"^XA^FD_\\#@|`!$%&*<<V>>^FS^XZ", QStringLiteral("^"), "^XA^FH_^FD_5F\\#@|`!$%&*_5E^FS^XZ"},
+        // A value right after ^FH is where the printer takes the indicator from.
+        {"^XA^FH<<V>>^FD<<V>>^FS^XZ", QStringLiteral("#41"), "^XA^FH#41^FD#2341^FS^XZ"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.modelo);

@@ -44,6 +44,25 @@ TEST(BoxNumbers, AnAplipackWeightThatIsNoNumberGivesNoGrams)
             << kg;
 }
 
+TEST(BoxStrings, TheReaderAndAplipackChannelsBuildThemFromTheirFields)
+{
+    const QString leitor = QStringLiteral("000001234000005678R1012%");
+    ASSERT_EQ(leitor.size() + 1, kTamanhoLeitor);
+    const QString lido = leitor + u'0';
+    EXPECT_EQ(caixaDoLeitor(lido, 25.3405), lido + QStringLiteral("25341g"));
+    EXPECT_EQ(caixaDoLeitor(lido, std::nullopt), lido);  // no weight: no "g" either
+    EXPECT_EQ(caixaDoLeitor(leitor, 25.34), caixaIlegivel());
+    EXPECT_EQ(caixaDoLeitor(lido + u'1', 25.34), caixaIlegivel());
+
+    const MensagemAplipack m = lerMensagemAplipack(QStringLiteral("XXA100000 001234012 25.34"));
+    EXPECT_EQ(caixaAplipack(m, QStringLiteral("56789")), QStringLiteral("0000012340000056789R1012%25340g"));
+    const PartesCaixa p = partesDaCaixa(caixaAplipack(m, QStringLiteral("56789")));
+    EXPECT_EQ(p.codigoProduto, QStringLiteral("000001234"));
+    EXPECT_EQ(p.numeroCaixa, QStringLiteral("0000056789"));
+    EXPECT_EQ(p.pecas, QStringLiteral("12"));
+    EXPECT_EQ(p.peso, QStringLiteral("25340"));
+}
+
 TEST(LabelRecord, TheTareLeavesOutReelHangerAndBagAndCarriesTheOuterBox)
 {
     const struct {
