@@ -81,6 +81,23 @@ bool isDateDecl(const char *decl)
     return d.startsWith("DATE") || d.startsWith("TIMESTAMP");
 }
 
+/// The declared type's kind, by SQLite's own affinity rules (dates first).
+FieldKind declaredKind(const char *decl)
+{
+    if (!decl)
+        return FieldKind::Unknown;
+    if (isDateDecl(decl))
+        return FieldKind::DateTime;
+    const QByteArray d = QByteArray(decl).toUpper();
+    if (d.contains("INT"))
+        return FieldKind::Integer;
+    if (d.contains("CHAR") || d.contains("CLOB") || d.contains("TEXT"))
+        return FieldKind::Text;
+    if (d.contains("BLOB"))
+        return FieldKind::Blob;
+    return FieldKind::Float;
+}
+
 QVariant columnValue(sqlite3_stmt *st, int col)
 {
     switch (sqlite3_column_type(st, col)) {
@@ -196,8 +213,10 @@ ResultSet SqliteBackend::execute(const PreparedStatement &stmt, const QVector<QV
         bindValue(st, i + 1, values[i]);
     ResultSet rs;
     const int ncol = sqlite3_column_count(st);
-    for (int c = 0; c < ncol; ++c)
+    for (int c = 0; c < ncol; ++c) {
         rs.columns << QString::fromUtf8(sqlite3_column_name(st, c));
+        rs.kinds << declaredKind(sqlite3_column_decltype(st, c));
+    }
     for (;;) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_ROW) {
