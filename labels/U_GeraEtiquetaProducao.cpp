@@ -296,11 +296,7 @@ bool TGeraEtiquetaTesteira::GerarEtiqueta(bool secundaria)
             resultado = false;
         }
     } else {
-        MostrarMensagem(QStringLiteral("Etiqueta não gerada: o layout (%1) é de formato antigo, que esta versão da "
-                                       "estação não imprime.")
-                            .arg(QString::number(id, 'g', 15)),
-                        20, true);
-        resultado = false;
+        resultado = GerarEtiquetaLegada(id, layout);
     }
     etiquetaImpressa = resultado;
     return resultado;
