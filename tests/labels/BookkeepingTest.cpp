@@ -24,6 +24,11 @@ protected:
     {
         qputenv("ClientName", "ESTACAO01");
         DemoDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        // Each test lays out the shelves it needs.
+        exec(QStringLiteral("delete from tervo_pcp.item_prateleira"));
+        exec(QStringLiteral("delete from tervo_pcp.prateleira"));
     }
 
     TEtiqueta caixa(const QString &porta)

@@ -32,7 +32,7 @@ protected:
         if (IsSkipped())
             return;
         exec(QStringLiteral("insert into tervo_pcp.parametro_lote (id_parametro_lote, numero_lote, descricao) "
-                            "values (1, 7, 'Lote 7')"));
+                            "values (2, 7, 'Lote 7')"));
         hoje = DataServidor().date();
     }
 

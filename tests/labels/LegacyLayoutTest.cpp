@@ -295,6 +295,8 @@ TEST_P(LegacyLayoutTest, APrintFailureCancelsOnceEvenAfterAShelfFailure)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.conta_corrente_lote where id_lote_entrada = 500")).toInt(), 1);
 
     // Now the shelf fails first (the box number is taken twice): the print failure cancels nothing more.
+    exec(QStringLiteral("delete from tervo_pcp.item_prateleira"));
+    exec(QStringLiteral("delete from tervo_pcp.prateleira"));
     exec(QStringLiteral("insert into tervo_pcp.prateleira (id_prateleira, numero_prateleira, corredor, sequencial_produto) "
                         "values (1, 1, 1, 101)"));
     exec(QStringLiteral("insert into tervo_pcp.item_prateleira (id_item_prateleira, id_prateleira, ordem) values (1, 1, 1)"));
@@ -320,6 +322,24 @@ TEST_P(LegacyLayoutTest, AUnicodeFieldSendsTheWholeTextStraightToThePort)
     ASSERT_TRUE(printer.waitFor(1));
     EXPECT_EQ(QString::fromUtf8(printer.received().first()),
               QStringLiteral("CX  1234  24,457  15/12/2026Peça's Peças24,4600000042007 \r\n"));
+}
+
+TEST_P(LegacyLayoutTest, TheDemoLegacyLayoutPrintsAZplLabel)
+{
+    QTemporaryDir dir;
+    const QString porta = dir.filePath(QStringLiteral("impressora"));
+    QFile(porta).open(QIODevice::WriteOnly);
+    TEtiqueta e = caixa(porta);
+    e.idLayoutImpressao = 3;
+    const Resultado r = rodar(e);
+    EXPECT_EQ(r.mensagens, QStringList{});
+    EXPECT_TRUE(r.retorno);
+    QFile saida(porta);
+    ASSERT_TRUE(saida.open(QIODevice::ReadOnly));
+    const QByteArray lida = saida.readAll();
+    EXPECT_EQ(lida.toStdString(), std::string("^XA^CI27^FO30,30^A0N,40,40^FD1234 - PICANHA BOVINA RESFRIADA^FS"
+                                          "^FO30,90^A0N,30,30^FD24,457    kg  15/12/2026^FS"
+                                          "^FO30,140^BY3^BCN,100,Y,N,N^FD00000042007^FS^XZ\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LegacyLayoutTest, TERVO_BACKENDS);
