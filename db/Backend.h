@@ -10,9 +10,14 @@
 
 namespace tervo::db {
 
+/// What a result column holds, known even when the statement returned no rows:
+/// PostgreSQL's column type, SQLite's declared type (Unknown for an expression).
+enum class FieldKind { Unknown, Integer, Float, DateTime, Text, Blob, Boolean };
+
 /// Rows of one statement, read whole so that no cursor holds the connection.
 struct ResultSet {
     QStringList columns;
+    QVector<FieldKind> kinds;  ///< one per column
     QVector<QVector<QVariant>> rows;
     qint64 rowsAffected = 0;
 };

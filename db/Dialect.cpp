@@ -33,6 +33,15 @@ QString bareName(const SqlToken &t)
     return t.text.toLower();
 }
 
+/// Oracle folds unquoted names to upper case and PostgreSQL to lower case, so a
+/// quoted upper-case name ("CODIGO_PRODUTO") means the unquoted one on both.
+QString nameText(const SqlToken &t, bool pg)
+{
+    if (pg && t.kind == Kind::QuotedIdent && t.text == t.text.toUpper() && t.text != t.text.toLower())
+        return t.text.toLower();
+    return t.text;
+}
+
 qsizetype nextSignificant(const QVector<SqlToken> &toks, qsizetype i)
 {
     while (i < toks.size() && (toks[i].kind == Kind::Space || toks[i].kind == Kind::Comment))
@@ -48,15 +57,56 @@ qsizetype prevSignificant(const QVector<SqlToken> &toks, qsizetype i)
     return i;
 }
 
+/// Closing parentheses of subqueries in FROM that have no alias: Oracle takes
+/// them so, PostgreSQL wants a name for each.
+QSet<qsizetype> unnamedSubqueries(const QVector<SqlToken> &toks)
+{
+    static const QSet<QString> notAnAlias{
+        QStringLiteral("where"), QStringLiteral("group"), QStringLiteral("order"),   QStringLiteral("union"),
+        QStringLiteral("minus"), QStringLiteral("intersect"), QStringLiteral("except"), QStringLiteral("having"),
+        QStringLiteral("join"),  QStringLiteral("inner"), QStringLiteral("left"),    QStringLiteral("right"),
+        QStringLiteral("full"),  QStringLiteral("cross"), QStringLiteral("on"),      QStringLiteral("connect"),
+        QStringLiteral("start"), QStringLiteral("fetch"), QStringLiteral("limit"),   QStringLiteral("for")};
+    QSet<qsizetype> result;
+    for (qsizetype i = 0; i < toks.size(); ++i) {
+        if (toks[i].kind != Kind::Punct || toks[i].text != u"(")
+            continue;
+        const qsizetype before = prevSignificant(toks, i);
+        const qsizetype first = nextSignificant(toks, i + 1);
+        if (before < 0 || !(isWord(toks[before], "from") || isWord(toks[before], "join") || toks[before].text == u",")
+            || first >= toks.size() || !isWord(toks[first], "select"))
+            continue;
+        int depth = 0;
+        qsizetype close = i;
+        for (; close < toks.size(); ++close) {
+            if (toks[close].kind == Kind::Punct && toks[close].text == u"(")
+                ++depth;
+            else if (toks[close].kind == Kind::Punct && toks[close].text == u")" && --depth == 0)
+                break;
+        }
+        const qsizetype after = nextSignificant(toks, close + 1);
+        if (close < toks.size()
+            && (after >= toks.size() || toks[after].kind == Kind::Punct
+                || (toks[after].kind == Kind::Word && notAnAlias.contains(toks[after].text.toLower()))))
+            result.insert(close);
+    }
+    return result;
+}
+
 /// Rewrites one plain statement (no block). `asCall` makes a leading name a routine.
 QString translatePlain(const QVector<SqlToken> &toks, BackendKind kind, QStringList &params,
                        bool asCall)
 {
     const bool pg = kind == BackendKind::Postgres;
+    const QSet<qsizetype> semNome = pg ? unnamedSubqueries(toks) : QSet<qsizetype>();
     QString out;
     // The first statement word, to tell a DELETE without FROM.
     for (qsizetype i = 0; i < toks.size(); ++i) {
         const SqlToken &t = toks[i];
+        if (semNome.contains(i)) {
+            out += QStringLiteral(") tervo_sq%1").arg(i);
+            continue;
+        }
         if (t.kind == Kind::Param) {
             const QString name = t.text.toUpper();
             qsizetype idx = params.indexOf(name);
@@ -128,7 +178,8 @@ QString translatePlain(const QVector<SqlToken> &toks, BackendKind kind, QStringL
                 continue;
             }
         }
-        out += joinTokens(toks.mid(i, j - i + 1));
+        for (qsizetype k = i; k <= j; ++k)
+            out += nameText(toks[k], pg);
         i = j;
     }
     if (asCall) {

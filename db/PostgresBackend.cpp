@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QRandomGenerator>
+#include <QLocale>
 
 #include <libpq-fe.h>
 #include <netinet/in.h>
@@ -34,6 +35,29 @@ QString errorText(PGconn *c)
 // A reconnection gives up after this long, whatever connect_timeout the
 // connection was opened with (a host's may have none).
 constexpr int kReconnectMs = 5000;
+FieldKind columnKind(Oid type)
+{
+    switch (type) {
+    case kBool:
+        return FieldKind::Boolean;
+    case kInt2:
+    case kInt4:
+    case kInt8:
+        return FieldKind::Integer;
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+        return FieldKind::Float;
+    case kDate:
+    case kTimestamp:
+    case kTimestampTz:
+        return FieldKind::DateTime;
+    case kBytea:
+        return FieldKind::Blob;
+    default:
+        return FieldKind::Text;
+    }
+}
 
 QVariant cellValue(PGresult *r, int row, int col)
 {
@@ -170,7 +194,9 @@ ResultSet PostgresBackend::execute(const PreparedStatement &stmt, const QVector<
             break;
         case QMetaType::Double:
         case QMetaType::Float:
-            storage[i] = QByteArray::number(v.toDouble(), 'g', 17);
+            // The shortest text that reads back as the same double: 24.45 is stored as
+            // 24.45, as Oracle stores it, not 24.449999999999999 (which rounds differently).
+            storage[i] = QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
             types[i] = kNumeric;
             break;
         case QMetaType::QDateTime:
@@ -246,8 +272,10 @@ ResultSet PostgresBackend::execute(const PreparedStatement &stmt, const QVector<
     }
     ResultSet rs;
     const int ncol = PQnfields(r);
-    for (int c = 0; c < ncol; ++c)
+    for (int c = 0; c < ncol; ++c) {
         rs.columns << QString::fromUtf8(PQfname(r, c));
+        rs.kinds << columnKind(PQftype(r, c));
+    }
     const int nrow = PQntuples(r);
     rs.rows.reserve(nrow);
     for (int row = 0; row < nrow; ++row) {

@@ -90,6 +90,23 @@ bool isDateDecl(const char *decl)
     return d.startsWith("DATE") || d.startsWith("TIMESTAMP");
 }
 
+/// The declared type's kind, by SQLite's own affinity rules (dates first).
+FieldKind declaredKind(const char *decl)
+{
+    if (!decl)
+        return FieldKind::Unknown;
+    if (isDateDecl(decl))
+        return FieldKind::DateTime;
+    const QByteArray d = QByteArray(decl).toUpper();
+    if (d.contains("INT"))
+        return FieldKind::Integer;
+    if (d.contains("CHAR") || d.contains("CLOB") || d.contains("TEXT"))
+        return FieldKind::Text;
+    if (d.contains("BLOB"))
+        return FieldKind::Blob;
+    return FieldKind::Float;
+}
+
 QVariant columnValue(sqlite3_stmt *st, int col)
 {
     switch (sqlite3_column_type(st, col)) {
@@ -227,8 +244,10 @@ ResultSet SqliteBackend::execute(const PreparedStatement &stmt, const QVector<QV
         int rc = sqlite3_step(st);
         // Columns only after the first step: a schema change re-prepares the statement there.
         const int ncol = sqlite3_column_count(st);
-        for (int c = 0; c < ncol; ++c)
+        for (int c = 0; c < ncol; ++c) {
             rs.columns << QString::fromUtf8(sqlite3_column_name(st, c));
+            rs.kinds << declaredKind(sqlite3_column_decltype(st, c));
+        }
         for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
             QVector<QVariant> row;
             row.reserve(ncol);

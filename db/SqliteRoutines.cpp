@@ -178,12 +178,36 @@ void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
+    if ((t == SQLITE_INTEGER || t == SQLITE_FLOAT) && argc == 3 && sqlite3_value_type(argv[1]) != SQLITE_NULL) {
+        // The number model with its NLS characters (Oracle's default ones without them).
+        QChar decimal = u'.';
+        QChar group = u',';
+        oracleNumericCharacters(argText(argv[2]), &decimal, &group);
+        resultText(ctx, oracleFormatNumber(sqlite3_value_double(argv[0]), argText(argv[1]), decimal, group));
+        return;
+    }
     if (t == SQLITE_INTEGER || t == SQLITE_FLOAT || argc < 2) {
         resultText(ctx, argText(argv[0]));
         return;
     }
     const QDateTime dt = parseDateTimeText(argText(argv[0]));
     resultText(ctx, dt.isValid() ? oracleFormatDate(dt, argText(argv[1])) : argText(argv[0]));
+}
+
+/// RPAD as PostgreSQL has it: cut to the width or filled up to it (blanks by default).
+void fnRpad(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL
+        || (argc > 2 && sqlite3_value_type(argv[2]) == SQLITE_NULL)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const qint64 largura = std::max<qint64>(0, sqlite3_value_int64(argv[1]));
+    const QString enchimento = argc > 2 ? argText(argv[2]) : QStringLiteral(" ");
+    QString texto = argText(argv[0]).left(largura);
+    while (texto.size() < largura && !enchimento.isEmpty())
+        texto += enchimento.left(largura - texto.size());
+    resultText(ctx, texto);
 }
 
 void fnToDate(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -402,6 +426,9 @@ const Fn kFunctions[] = {
     {"trunc", 2, fnTrunc, true},
     {"to_char", 1, fnToChar, true},
     {"to_char", 2, fnToChar, true},
+    {"to_char", 3, fnToChar, true},
+    {"rpad", 2, fnRpad, true},
+    {"rpad", 3, fnRpad, true},
     {"to_date", 1, fnToDate, true},
     {"to_date", 2, fnToDate, true},
     {"to_number", 1, fnToNumber, true},

@@ -182,6 +182,9 @@ void TGeraEtiquetaTesteira::GerarLoteEntrada()
 
 void TGeraEtiquetaTesteira::CancelarImpressao(const QString &motivo)
 {
+    if (cancelada)
+        return;
+    cancelada = true;
     const TEtiqueta &e = etiqueta;
     if (e.atualizaPrateleira) {
         db::Query q(dataBaseNameThread);
@@ -200,7 +203,8 @@ void TGeraEtiquetaTesteira::CancelarImpressao(const QString &motivo)
         q.Add(QStringLiteral("  DELETE tervo_pcp.conta_corrente_lote WHERE id_conta_corrente_lote ="));
         q.Add(QStringLiteral("    (select max(c.id_conta_corrente_lote) from tervo_pcp.conta_corrente_lote c"));
         q.Add(QStringLiteral("      where c.id_lote_entrada = :id_lote_entrada"));
-        q.Add(QStringLiteral("        and c.data_criacao between trunc(sysdate) and trunc(sysdate) + 0.99999);"));
+        // Created today (no date arithmetic: both backends read it the same way).
+        q.Add(QStringLiteral("        and trunc(c.data_criacao) = trunc(sysdate));"));
         q.Add(QStringLiteral("END;"));
         q.ParamByName(QStringLiteral("id_lote_entrada")) = e.idLoteAnteriorRep;
         q.ExecSQL();

@@ -2,6 +2,7 @@
 
 #include "DatabaseRoutines.h"
 #include "DbError.h"
+#include "Escrituracao.h"
 #include "FormatSettings.h"
 #include "InterrupcaoImpressao.h"
 #include "NumeroCaixa.h"
@@ -158,30 +159,8 @@ void TGeraEtiquetaTesteira::run()
     m_conclusao->Concluir(etiqueta.retornoValidacaoTesteira, etiqueta.idLoteEntradaGerado);
 }
 
-QString TGeraEtiquetaTesteira::passoIndisponivel() const
-{
-    if (etiqueta.validaTesteira)
-        return QStringLiteral("a validação da etiqueta");
-    if (etiqueta.atualizaPrateleira)
-        return QStringLiteral("a atualização de prateleira");
-    if (etiqueta.atualizaLoteAbate == 1)
-        return QStringLiteral("o registro de lotes de abate");
-    if (etiqueta.seta2ViaImpressa)
-        return QStringLiteral("o registro de segunda via");
-    return {};
-}
-
 void TGeraEtiquetaTesteira::Executar()
 {
-    const QString indisponivel = passoIndisponivel();
-    if (!indisponivel.isEmpty()) {
-        // Better no label than a label whose bookkeeping was skipped.
-        etiqueta.retornoValidacaoTesteira = false;
-        MostrarMensagem(QStringLiteral("Etiqueta não gerada: %1 não está disponível nesta versão da estação.")
-                            .arg(indisponivel),
-                        20, true);
-        return;
-    }
     etiqueta.iteracaoEtiquetas = 0;
     if (etiqueta.qtdEtiquetas <= 0)
         etiqueta.qtdEtiquetas = 1;
@@ -205,18 +184,31 @@ void TGeraEtiquetaTesteira::Executar()
             && (etiqueta.numeroCaixa.isEmpty() || etiqueta.iteracaoEtiquetas > 1))
             etiqueta.numeroCaixa = GerarNumeroCaixa(etiqueta.idLinhaProducao, &etiqueta.codigoFabricaCodBar);
         validouEtq = true;
+        cancelada = false;
         etiqueta.retornoValidacaoTesteira = true;
+        if (etiqueta.validaTesteira)
+            ValidarEtiqueta();
         if (validouEtq && etiqueta.geraLoteEntrada) {
             etiqueta.producao = 1;
             GerarLoteEntrada();
             if (abortar)
                 return;
         }
-        if (validouEtq && etiqueta.imprimeTesteira) {
-            if (GerarEtiqueta(false))
-                GerarEtiqueta(true);
+        if (etiqueta.atualizaLoteAbate == 1) {
+            AtualizarLoteAbate();
             if (abortar)
                 return;
+        }
+        if (validouEtq && etiqueta.atualizaPrateleira)
+            AtualizarPrateleira();
+        if (validouEtq && etiqueta.imprimeTesteira) {
+            if (etiqueta.seta2ViaImpressa)
+                MarcarSegundaVia(dataBaseNameThread, etiqueta);
+            const bool impressa = GerarEtiqueta(false) && GerarEtiqueta(true);
+            if (abortar)
+                return;
+            if (!impressa && etiqueta.seta2ViaImpressa)
+                DesmarcarSegundaVia(dataBaseNameThread, etiqueta);
         }
         etiqueta.retornoValidacaoTesteira = validouEtq;
         atualizarTela();
@@ -329,11 +321,7 @@ bool TGeraEtiquetaTesteira::GerarEtiqueta(bool secundaria)
             resultado = false;
         }
     } else {
-        MostrarMensagem(QStringLiteral("Etiqueta não gerada: o layout (%1) é de formato antigo, que esta versão da "
-                                       "estação não imprime.")
-                            .arg(QString::number(id, 'g', 15)),
-                        20, true);
-        resultado = false;
+        resultado = GerarEtiquetaLegada(id, layout);
     }
     etiquetaImpressa = resultado;
     return resultado;

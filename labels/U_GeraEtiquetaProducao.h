@@ -71,15 +71,21 @@ private:
 
     void Executar();
     bool GerarEtiqueta(bool secundaria);
+    bool GerarEtiquetaLegada(double idLayout, const db::Query &layout);
     void GerarLoteEntrada();
     void CancelarImpressao(const QString &motivo);
+    void ValidarEtiqueta();
+    void falharValidacao(const QString &mensagem, int tamanhoFonte);
+    void AtualizarLoteAbate();
+    bool AtualizarPrateleira();
     void MostrarMensagem(const QString &texto, int tamanhoFonte, bool somErro);
-    QString passoIndisponivel() const;
     void atualizarTela();
 
     bool validouEtq = true;
     bool etiquetaImpressa = false;
+    bool Impressaodll = false;  ///< the legacy label has a UTF-16 hex field: its text goes straight to the port
     bool abortar = false;  ///< an error ended the run (steps of the lot entry)
+    bool cancelada = false;  ///< the current label was cancelled; a second request does nothing
     int quantidadeEtiquetasInternas = 0;
     TEtiqueta etiqueta;
     QString dataBaseNameThread;

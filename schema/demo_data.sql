@@ -177,3 +177,96 @@ insert into tervo_pcp.pre_etiqueta (id_pre_etiqueta, id_alfa, id_linha_producao,
 insert into tervo_pcp.pre_etiqueta (id_pre_etiqueta, id_alfa, id_linha_producao, sequencial_produto, amostra, data_criacao)
   with recursive n(i) as (select 0 from dual union all select i + 1 from n where i < 199)
   select 70001 + i, 'B' || (200000 + i), 2, 103, 'N', sysdate from n;
+
+-- A legacy layout built field by field (records of fields, formatted by the
+-- database): point an order item at it to print boxes with it.
+insert into tervo_ven.layout_exp (id_layout_exp, descricao, novo_layout, ativo, id_idioma, sql)
+  values (3, 'Etiqueta de caixa (layout antigo por campos)', 0, 1, 14,
+'select p.codigo_produto, p.descricao, :PESO_LIQUIDO peso, :DATA_PRODUCAO data_producao, :NUMERO_CAIXA numero_caixa
+  from tervo_ven.produto p
+ where p.sequencial_produto = :SEQUENCIAL_PRODUTO');
+insert into tervo_ven.layout_exp_registro (id_layout_exp_registro, id_layout_exp, ordem, fixo) values (31, 3, 1, 0);
+insert into tervo_ven.layout_exp_registro (id_layout_exp_registro, id_layout_exp, ordem, fixo) values (32, 3, 2, 0);
+insert into tervo_ven.layout_exp_registro (id_layout_exp_registro, id_layout_exp, ordem, fixo) values (33, 3, 3, 1);
+insert into tervo_ven.layout_exp_registro (id_layout_exp_registro, id_layout_exp, ordem, fixo) values (34, 3, 4, 0);
+insert into tervo_ven.layout_exp_campo (id_layout_exp_campo, id_layout_exp_registro, ordem, nome, tipo, conteudo)
+  values (311, 31, 1, 'Início', 'C', '^XA^CI27');
+insert into tervo_ven.layout_exp_campo (id_layout_exp_campo, id_layout_exp_registro, ordem, nome, tipo, conteudo)
+  values (321, 32, 1, 'Posição', 'C', '^FO30,30^A0N,40,40^FD');
+insert into tervo_ven.layout_exp_campo (id_layout_exp_campo, id_layout_exp_registro, ordem, nome, tipo, conteudo)
+  values (322, 32, 2, 'Produto', 'V', 'CODIGO_PRODUTO');
+insert into tervo_ven.layout_exp_campo (id_layout_exp_campo, id_layout_exp_registro, ordem, nome, tipo, conteudo)
+  values (323, 32, 3, 'Separador', 'C', ' - ');
+insert into tervo_ven.layout_exp_campo (id_layout_exp_campo, id_layout_exp_registro, ordem, nome, tipo, conteudo)
+  values (324, 32, 4, 'Descrição', 'V', 'DESCRICAO');
+insert into tervo_ven.layout_exp_campo (id_layout_exp_campo, id_layout_exp_registro, ordem, nome, tipo, conteudo)
+  values (325, 32, 5, 'Fim', 'C', '^FS');
+insert into tervo_ven.layout_exp_campo (id_layout_exp_campo, id_layout_exp_registro, ordem, nome, tipo, tamanho, conteudo)
+  values (331, 33, 1, 'Posição', 'C', 21, '^FO30,90^A0N,30,30^FD');
+insert into tervo_ven.layout_exp_campo (id_layout_exp_campo, id_layout_exp_registro, ordem, nome, tipo, formato, tamanho, conteudo)
+  values (332, 33, 2, 'Peso', 'V', 'FM9990D000', 10, 'PESO');
+insert into tervo_ven.layout_exp_campo (id_layout_exp_campo, id_layout_exp_registro, ordem, nome, tipo, tamanho, conteudo)
+  values (333, 33, 3, 'Unidade', 'C', 4, 'kg');
+insert into tervo_ven.layout_exp_campo (id_layout_exp_campo, id_layout_exp_registro, ordem, nome, tipo, formato, tamanho, conteudo, elimina_espaco_vazio)
+  values (334, 33, 4, 'Produção', 'V', 'DD/MM/YYYY', 10, 'DATA_PRODUCAO', 1);
+insert into tervo_ven.layout_exp_campo (id_layout_exp_campo, id_layout_exp_registro, ordem, nome, tipo, tamanho, conteudo)
+  values (335, 33, 5, 'Fim', 'C', 3, '^FS');
+insert into tervo_ven.layout_exp_campo (id_layout_exp_campo, id_layout_exp_registro, ordem, nome, tipo, conteudo)
+  values (341, 34, 1, 'Código de barras', 'C', '^FO30,140^BY3^BCN,100,Y,N,N^FD');
+insert into tervo_ven.layout_exp_campo (id_layout_exp_campo, id_layout_exp_registro, ordem, nome, tipo, conteudo)
+  values (342, 34, 2, 'Caixa', 'V', 'NUMERO_CAIXA');
+insert into tervo_ven.layout_exp_campo (id_layout_exp_campo, id_layout_exp_registro, ordem, nome, tipo, conteudo)
+  values (343, 34, 3, 'Fim', 'C', '^FS^XZ');
+
+-- For callers that validate their labels: the lot the demo order produces,
+-- and a ZPL layout that shows the order, its lot and the box's lot entry.
+insert into tervo_pcp.parametro_lote (id_parametro_lote, numero_lote, operacao_lote, descricao) values (1, 1, 'P', 'Lote 1');
+insert into tervo_ven.layout_exp (id_layout_exp, descricao, novo_layout, ativo, id_idioma, sql, layout_etiqueta, layout_etiqueta_300dpi, layout_etiqueta_600dpi)
+  values (4, 'Etiqueta testeira validada (ZPL)', 1, 1, 14,
+'select l.id_lote_entrada, l.numero_caixa, p.codigo_produto, :ID_TABELA_PCP id_tabela_pcp, :NUMERO_LOTE numero_lote
+  from tervo_pcp.lote_entrada l, tervo_ven.produto p
+ where l.numero_caixa = :NUMERO_CAIXA
+   and p.sequencial_produto = l.sequencial_produto',
+'^XA^CI28^PW812^LL406
+^FO30,30^A0N,36,36^FDOP <<ID_TABELA_PCP>>  Lote <<NUMERO_LOTE>>^FS
+^FO30,80^A0N,30,30^FD<<CODIGO_PRODUTO>>  Lançamento <<ID_LOTE_ENTRADA>>^FS
+^FO30,130^BY3^BCN,100,Y,N,N^FD<<NUMERO_CAIXA>>^FS
+^XZ',
+'^XA^CI28^PW1218^LL609
+^FO45,45^A0N,54,54^FDOP <<ID_TABELA_PCP>>  Lote <<NUMERO_LOTE>>^FS
+^FO45,120^A0N,45,45^FD<<CODIGO_PRODUTO>>  Lançamento <<ID_LOTE_ENTRADA>>^FS
+^FO45,195^BY4^BCN,150,Y,N,N^FD<<NUMERO_CAIXA>>^FS
+^XZ',
+'^XA^CI28^PW2436^LL1218
+^FO90,90^A0N,108,108^FDOP <<ID_TABELA_PCP>>  Lote <<NUMERO_LOTE>>^FS
+^FO90,240^A0N,90,90^FD<<CODIGO_PRODUTO>>  Lançamento <<ID_LOTE_ENTRADA>>^FS
+^FO90,390^BY8^BCN,300,Y,N,N^FD<<NUMERO_CAIXA>>^FS
+^XZ');
+
+-- A slaughter-lot label: one label per slaughter lot the box's pieces come from.
+insert into tervo_ven.layout_exp (id_layout_exp, descricao, novo_layout, ativo, id_idioma, sql, layout_etiqueta, layout_etiqueta_300dpi, layout_etiqueta_600dpi)
+  values (5, 'Etiqueta de lote de abate (ZPL)', 1, 1, 14,
+'select a.id_lote_abate, a.quantidade_peca, l.numero_caixa
+  from tervo_pcp.lote_entrada l, tervo_pcp.lote_entrada_lote_abate a
+ where l.numero_caixa = :NUMERO_CAIXA
+   and a.id_lote_entrada = l.id_lote_entrada
+ order by a.id_lote_abate',
+'^XA^CI28^PW812^LL203
+^FO30,30^A0N,36,36^FDLote de abate <<ID_LOTE_ABATE>>: <<QUANTIDADE_PECA>> peças^FS
+^FO30,80^A0N,30,30^FDCaixa <<NUMERO_CAIXA>>^FS
+^XZ',
+'^XA^CI28^PW1218^LL305
+^FO45,45^A0N,54,54^FDLote de abate <<ID_LOTE_ABATE>>: <<QUANTIDADE_PECA>> peças^FS
+^FO45,120^A0N,45,45^FDCaixa <<NUMERO_CAIXA>>^FS
+^XZ',
+'^XA^CI28^PW2436^LL609
+^FO90,90^A0N,108,108^FDLote de abate <<ID_LOTE_ABATE>>: <<QUANTIDADE_PECA>> peças^FS
+^FO90,240^A0N,90,90^FDCaixa <<NUMERO_CAIXA>>^FS
+^XZ');
+
+-- Cold-store shelves of product 1234 for callers that allocate shelf slots.
+insert into tervo_pcp.prateleira (id_prateleira, numero_prateleira, corredor, sequencial_produto) values (1, 1, 1, 101);
+insert into tervo_pcp.prateleira (id_prateleira, numero_prateleira, corredor, sequencial_produto) values (2, 2, 1, 101);
+insert into tervo_pcp.item_prateleira (id_item_prateleira, id_prateleira, ordem)
+  with recursive n(i) as (select 1 from dual union all select i + 1 from n where i < 10)
+  select (p.id_prateleira * 100) + n.i, p.id_prateleira, n.i from n, tervo_pcp.prateleira p;

@@ -21,6 +21,13 @@ CREATE OR REPLACE FUNCTION public.decode(anyelement, anyelement, anycompatible, 
 CREATE OR REPLACE FUNCTION public.trunc(timestamp) RETURNS timestamp(0)
     LANGUAGE sql IMMUTABLE AS 'SELECT date_trunc(''day'', $1)';
 
+-- TO_CHAR of a number with Oracle's NLS argument: D and G print its characters.
+CREATE OR REPLACE FUNCTION public.to_char(valor numeric, formato text, nls text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$
+    SELECT translate(pg_catalog.to_char(valor, translate(formato, 'DdGg', '..,,')), '.,',
+                     coalesce(substring(nls from '=\s*''(..)'''), '.,')) $$;
+CREATE OR REPLACE FUNCTION public.to_char(valor double precision, formato text, nls text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.to_char(valor::numeric, formato, nls) $$;
 CREATE OR REPLACE FUNCTION public.to_number(text) RETURNS numeric
     LANGUAGE sql IMMUTABLE AS 'SELECT trim($1)::numeric';
 

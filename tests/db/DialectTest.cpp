@@ -35,7 +35,8 @@ TEST(Dialect, TranslatesOracleFormsForEachBackend)
         {"SELECT SYSDATE \"Data\" FROM DUAL", "SELECT ora_sysdate() \"Data\" FROM DUAL",
          "SELECT localtimestamp(0) \"Data\" FROM DUAL", ""},
         {"select user \"USER\" from dual", "select ora_user() \"USER\" from dual",
-         "select upper(current_user) \"USER\" from dual", ""},
+         // a quoted upper-case name is the unquoted one, which PostgreSQL folds to lower case
+         "select upper(current_user) \"user\" from dual", ""},
         {"select TERVO.PKG_TERVO.Get_Empresa EMPRESA from dual", "select tervo__pkg_tervo__get_empresa() EMPRESA from dual",
          "select tervo.pkg_tervo__get_empresa() EMPRESA from dual", ""},
         {"select tervo.pkg_erro.mensagem_erro(:1) mensagem from dual",

@@ -257,22 +257,6 @@ TEST_P(LabelRunTest, AFailedLotEntryCancelsTheLabelWithItsReason)
     EXPECT_EQ(printer.received().size(), 0) << "nothing printed";
 }
 
-TEST_P(LabelRunTest, StepsNotYetAvailableNeverReportSuccess)
-{
-    test::TcpSink printer;
-    TEtiqueta e = caixaPesada(printer.url());
-    e.validaTesteira = true;
-    std::shared_ptr<TEtiquetaConclusao> run;
-    {
-        test::ModalCloser closer;
-        run = TGeraEtiquetaTesteira::CriarEtq(e, false);
-        run->Aguardar();
-        EXPECT_TRUE(closer.seen());
-    }
-    EXPECT_FALSE(run->retornoValidacaoTesteira());
-    EXPECT_EQ(printer.received().size(), 0);
-}
-
 TEST_P(LabelRunTest, LayoutErrorsAsTheOperatorReadsThem)
 {
     test::TcpSink printer;
