@@ -3,6 +3,7 @@
 #include "CanalEsteira.h"
 #include "CicloCaixa.h"
 #include "DbError.h"
+#include "LogCaixa.h"
 #include "Query.h"
 #include "UiThread.h"
 
@@ -134,6 +135,7 @@ void TThreadLeitura::Execute()
                 // then a failed label's rejection.
                 m_canal->responder(c, true);
                 if (c.vERRO.isEmpty()) {
+                    registrarCaixaNoLog(c, *m_canal, linhaSelecionada);
                     Aguardando();
                     ExecutaBotaoAtualizar();
                 }
@@ -146,6 +148,7 @@ void TThreadLeitura::Execute()
         if (c.vImprimiEtiquetaErro == 1)
             m_janela.ImpressaoErro(1, c.idioma_padrao.toDouble(), id);
         m_canal->responder(c, false);
+        registrarCaixaNoLog(c, *m_canal, linhaSelecionada);
         Aguardando();
         depoisDeRejeicao = true;
     }
