@@ -96,8 +96,13 @@ void verificarLeitorBalanca(const OpcoesVerificacao &o, const QString &rotulo, c
     relatar(resolvida);
     if (resolvida.ok)
         relatar(portaSerialAbre(leitor, r.PortaComunicacaoLeitor));
+    const auto pacote = [&] {
+        ItemVerificacao item = balancaEnviaPacote(r, o.esperaBalancaMs);
+        item.texto = rotulo + QStringLiteral(", ") + item.texto;
+        return item;
+    };
     if (r.balancaComunicacao == QLatin1String("I")) {
-        relatar(balancaEnviaPacote(r, o.esperaBalancaMs));
+        relatar(pacote());
         return;
     }
     const QString balanca = rotulo + QStringLiteral(", balança");
@@ -108,7 +113,7 @@ void verificarLeitorBalanca(const OpcoesVerificacao &o, const QString &rotulo, c
     const ItemVerificacao abre = portaSerialAbre(balanca, r.PortaComunicacao);
     relatar(abre);
     if (abre.ok)
-        relatar(balancaEnviaPacote(r, o.esperaBalancaMs));
+        relatar(pacote());
 }
 
 void verificarLinhas(const OpcoesVerificacao &o, const QString &servidorOpc, const Relatar &relatar)
