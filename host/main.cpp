@@ -162,9 +162,9 @@ int runCheck(const host::HostOptions &o, const db::ConnectionUrl &url)
         database = openOwned(url, false, o.user);
         report({true, QStringLiteral("banco de dados acessível: ") + url.redacted(), {}});
     } catch (const db::Error &e) {
-        report({false, QStringLiteral("banco de dados %1 inacessível: %2").arg(url.redacted(), e.message().simplified()),
+        report({false, QStringLiteral("banco de dados %1 inacessível: %2").arg(url.redacted(), semSegredos(e.message().simplified())),
                 url.kind == db::BackendKind::Sqlite
-                    ? QStringLiteral("crie-o com: ") + initDbCommand + QStringLiteral(" --demo-data, ou indique --db")
+                    ? QStringLiteral("indique com --db o banco da estação")
                     : QStringLiteral("confira servidor, porta, banco e usuário do endereço (senha em PGPASSWORD ou ~/.pgpass)")});
         return 1;
     }
