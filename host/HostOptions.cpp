@@ -10,8 +10,11 @@ QString HostOptions::usage()
         "uso:\n"
         "  tervo-host [--db URL] [--station NOME] [--user NOME] [--language N] [--company N] [--modeless]\n"
         "             [--line ID] [--autostart]\n"
+        "             [--log-level debug|info|warning|error]\n"
         "  tervo-host init-db [--db URL] [--demo-data] [--label-folder PASTA]\n"
+        "  tervo-host check [--db URL] [--station NOME] [--line ID] [--company N] [--print-test-label]\n"
         "  tervo-host sql [--db URL] \"COMANDO\"\n"
+        "  tervo-host --version\n"
         "URL: sqlite:CAMINHO ou postgresql://usuario@servidor:porta/banco (senha em PGPASSWORD ou ~/.pgpass)\n");
 }
 
@@ -25,7 +28,11 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &args, QString *
     } else if (!args.isEmpty() && args[0] == u"sql") {
         o.command = Command::Sql;
         i = 1;
+    } else if (!args.isEmpty() && args[0] == u"check") {
+        o.command = Command::Check;
+        i = 1;
     }
+    const bool runOrCheck = o.command == Command::Run || o.command == Command::Check;
     const auto value = [&](const QString &opt) -> std::optional<QString> {
         if (i + 1 >= args.size()) {
             *error = QStringLiteral("a opção %1 precisa de um valor").arg(opt);
@@ -49,11 +56,14 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &args, QString *
         if (a == u"--help" || a == u"-h") {
             o.command = Command::Help;
             return o;
+        } else if (a == u"--version") {
+            o.command = Command::Version;
+            return o;
         } else if (a == u"--db") {
             if (!(v = value(a)))
                 return std::nullopt;
             o.db = *v;
-        } else if (a == u"--station" && o.command == Command::Run) {
+        } else if (a == u"--station" && runOrCheck) {
             if (!(v = value(a)))
                 return std::nullopt;
             o.station = *v;
@@ -64,18 +74,29 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &args, QString *
         } else if (a == u"--language" && o.command == Command::Run) {
             if (!integer(a, &o.language))
                 return std::nullopt;
-        } else if (a == u"--company" && o.command == Command::Run) {
+        } else if (a == u"--company" && runOrCheck) {
             if (!integer(a, &o.company))
                 return std::nullopt;
         } else if (a == u"--modeless" && o.command == Command::Run) {
             o.modeless = true;
-        } else if (a == u"--line" && o.command == Command::Run) {
+        } else if (a == u"--line" && runOrCheck) {
             int linha = 0;
             if (!integer(a, &linha))
                 return std::nullopt;
             o.line = QString::number(linha);
         } else if (a == u"--autostart" && o.command == Command::Run) {
             o.autostart = true;
+        } else if (a == u"--log-level" && o.command == Command::Run) {
+            if (!(v = value(a)))
+                return std::nullopt;
+            const QString level = v->trimmed().toLower();
+            if (level != u"debug" && level != u"info" && level != u"warning" && level != u"error") {
+                *error = QStringLiteral("a opção --log-level espera debug, info, warning ou error, não '%1'").arg(*v);
+                return std::nullopt;
+            }
+            o.logLevel = level;
+        } else if (a == u"--print-test-label" && o.command == Command::Check) {
+            o.printTestLabel = true;
         } else if (a == u"--demo-data" && o.command == Command::InitDb) {
             o.demoData = true;
         } else if (a == u"--label-folder" && o.command == Command::InitDb) {

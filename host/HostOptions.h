@@ -9,7 +9,7 @@ namespace tervo::host {
 
 /// The command line of tervo-host.
 struct HostOptions {
-    enum class Command { Run, InitDb, Sql, Help };
+    enum class Command { Run, InitDb, Sql, Check, Help, Version };
     Command command = Command::Run;
     QString db;          ///< database URL; empty: the default SQLite file
     QString station;     ///< workstation name (as the ClientName variable gives it)
@@ -22,6 +22,8 @@ struct HostOptions {
     bool demoData = false;
     QString labelFolder; ///< init-db --demo-data: where the demo printer writes
     QString statement;   ///< sql
+    bool printTestLabel = false;  ///< check: send a test label to each printer
+    QString logLevel;    ///< station log level (debug, info, warning, error); empty: info
 
     /// Parses the arguments after the program name; an error text on bad input.
     static std::optional<HostOptions> parse(const QStringList &args, QString *error);

@@ -1,5 +1,9 @@
 #include "PluginLoader.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
 #include <dlfcn.h>
 
 namespace tervo::host {
@@ -20,6 +24,21 @@ PluginLoader::PluginLoader(const QString &path)
     dbSync = reinterpret_cast<TervoDBSyncFn>(resolve("DBSync"));
     exProducao = reinterpret_cast<TervoExProducaoFn>(resolve("Ex_F_ProducaoAutomatizada"));
     libExit = reinterpret_cast<TervoLibExitFn>(resolve("LibExit"));
+}
+
+QString PluginLoader::defaultPath()
+{
+    const QString name = QStringLiteral("libtervo_producao.so");
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    return QFileInfo::exists(beside) ? beside : name;
+}
+
+QString PluginLoader::loadedFrom() const
+{
+    Dl_info info{};
+    if (!dbSync || !dladdr(reinterpret_cast<void *>(dbSync), &info) || !info.dli_fname)
+        return {};
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalFilePath();
 }
 
 PluginLoader::~PluginLoader()

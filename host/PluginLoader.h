@@ -19,6 +19,12 @@ public:
 
     bool ok() const { return m_handle && dbSync && exProducao && libExit; }
     const QString &error() const { return m_error; }
+    /// The file the library was loaded from (empty when it did not load).
+    QString loadedFrom() const;
+
+    /// The plug-in beside the program (a build tree), else its bare name, which
+    /// the program's run path resolves to the installed private library folder.
+    static QString defaultPath();
 
     TervoDBSyncFn dbSync = nullptr;
     TervoExProducaoFn exProducao = nullptr;

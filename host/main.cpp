@@ -1,17 +1,21 @@
 // tervo-host: stands in for the ERP client. Opens the database, writes the
 // session parameters, loads the station plug-in and calls its exports; also
-// creates the schema (init-db) and runs single statements for support (sql).
+// creates the schema (init-db), checks a station's set-up (check) and runs
+// single statements for support (sql).
 #include "HostOptions.h"
 #include "PluginLoader.h"
 #include "SessaoHost.h"
 
 #include "ConnectionUrl.h"
 #include "Database.h"
+#include "DatabaseRoutines.h"
 #include "DbError.h"
 #include "FormatSettings.h"
+#include "LogEstacao.h"
 #include "PostgresBackend.h"
 #include "SchemaInstaller.h"
 #include "SqliteBackend.h"
+#include "Verificacao.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +28,8 @@
 
 #include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace tervo;
 
@@ -140,6 +146,45 @@ void openNative(NativeSession &s, const db::ConnectionUrl &url, const QString &u
     }
 }
 
+/// The commissioning report: one line per item, exit code 0 only when every item holds.
+int runCheck(const host::HostOptions &o, const db::ConnectionUrl &url)
+{
+    QTextStream out(stdout);
+    bool allOk = true;
+    const auto report = [&](const check::ItemVerificacao &item) {
+        allOk = allOk && item.ok;
+        out << check::linhaDoItem(item) << '\n';
+        out.flush();
+    };
+    const QString initDbCommand = QStringLiteral("tervo-host init-db --db ") + url.redacted();
+    std::unique_ptr<db::Database> database;
+    try {
+        database = openOwned(url, false, o.user);
+        report({true, QStringLiteral("banco de dados acessível: ") + url.redacted(), {}});
+    } catch (const db::Error &e) {
+        report({false, QStringLiteral("banco de dados %1 inacessível: %2").arg(url.redacted(), semSegredos(e.message().simplified())),
+                url.kind == db::BackendKind::Sqlite
+                    ? QStringLiteral("indique com --db o banco da estação")
+                    : QStringLiteral("confira servidor, porta, banco e usuário do endereço (senha em PGPASSWORD ou ~/.pgpass)")});
+        return 1;
+    }
+    {
+        host::PluginLoader plugin(host::PluginLoader::defaultPath());
+        report(plugin.ok() ? check::ItemVerificacao{true, QStringLiteral("plug-in carregado de ") + plugin.loadedFrom(), {}}
+                           : check::ItemVerificacao{false, QStringLiteral("plug-in: ") + plugin.error(),
+                                                    QStringLiteral("reinstale o pacote tervo-producao")});
+    }
+    check::OpcoesVerificacao options;
+    options.estacao = o.station.isEmpty() ? NomeEstacao() : o.station;
+    options.empresa = o.company;
+    if (!o.line.isEmpty())
+        options.linha = o.line.toInt();
+    options.etiquetaTeste = o.printTestLabel;
+    options.comandoInitDb = initDbCommand;
+    check::verificarEstacao(*database, options, report);
+    return allOk ? 0 : 1;
+}
+
 bool haveDisplay()
 {
     return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY")
@@ -153,13 +198,20 @@ int runStation(int argc, char **argv, const host::HostOptions &o, const db::Conn
                                    "ou defina QT_QPA_PLATFORM=offscreen"));
     if (!o.station.isEmpty())
         qputenv("ClientName", o.station.toLocal8Bit());
+    LogEstacao::Opcoes logOptions;
+    logOptions.nivel = LogEstacao::nivelDoTexto(o.logLevel.isEmpty() ? QStringLiteral("info") : o.logLevel).value_or(QtInfoMsg);
+    logOptions.terminal = ::isatty(STDERR_FILENO) == 1;
+    LogEstacao log(logOptions);
+    qCInfo(lcDispositivo).noquote() << QStringLiteral("tervo-host %1: banco %2, estação %3%4")
+                                           .arg(QStringLiteral(TERVO_VERSION), url.redacted(),
+                                                o.station.isEmpty() ? NomeEstacao() : o.station,
+                                                o.line.isEmpty() ? QString() : QStringLiteral(", linha ") + o.line);
     NativeSession session;
     openNative(session, url, o.user);
     host::prepararSessao(session.handle, o);
     QApplication app(argc, argv);
 
-    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libtervo_producao.so"));
-    host::PluginLoader plugin(path);
+    host::PluginLoader plugin(host::PluginLoader::defaultPath());
     if (!plugin.ok())
         return fail(plugin.error());
     int rc = 0;
@@ -194,6 +246,10 @@ int main(int argc, char **argv)
         QTextStream(stdout) << host::HostOptions::usage();
         return 0;
     }
+    if (options->command == host::HostOptions::Command::Version) {
+        QTextStream(stdout) << "tervo-host " << TERVO_VERSION << '\n';
+        return 0;
+    }
     std::unique_ptr<QCoreApplication> core;
     if (options->command != host::HostOptions::Command::Run)
         core = std::make_unique<QCoreApplication>(argc, argv);
@@ -207,6 +263,10 @@ int main(int argc, char **argv)
             return initDb(*options, *url);
         case host::HostOptions::Command::Sql:
             return runSql(*options, *url);
+        case host::HostOptions::Command::Check:
+            if (!options->station.isEmpty())
+                qputenv("ClientName", options->station.toLocal8Bit());
+            return runCheck(*options, *url);
         default:
             return runStation(argc, argv, *options, *url);
         }

@@ -4,29 +4,33 @@
 
 namespace tervo {
 
-CupsResultado imprimirNoCups(const QString &impressora, const QByteArray &dados, bool raw, const QString &titulo,
-                             bool (*leitura)(const QString &, QByteArray *), const QString &arquivo)
+std::optional<QString> destinoCups(const QString &impressora)
 {
-    CupsResultado r;
     QByteArray destino = impressora.toUtf8();
     if (destino.isEmpty()) {
         const char *padrao = cupsGetDefault2(CUPS_HTTP_DEFAULT);
-        if (!padrao) {
-            r.falha = CupsResultado::Etapa::Impressora;
-            r.codigo = int(cupsLastError());
-            return r;
-        }
+        if (!padrao)
+            return std::nullopt;
         destino = padrao;
     }
     cups_dest_t *dests = nullptr;
     const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     const bool existe = cupsGetDest(destino.constData(), nullptr, n, dests) != nullptr;
     cupsFreeDests(n, dests);
-    if (!existe) {
+    return existe ? std::optional<QString>(QString::fromUtf8(destino)) : std::nullopt;
+}
+
+CupsResultado imprimirNoCups(const QString &impressora, const QByteArray &dados, bool raw, const QString &titulo,
+                             bool (*leitura)(const QString &, QByteArray *), const QString &arquivo)
+{
+    CupsResultado r;
+    const std::optional<QString> conhecido = destinoCups(impressora);
+    if (!conhecido) {
         r.falha = CupsResultado::Etapa::Impressora;
         r.codigo = int(cupsLastError());
         return r;
     }
+    const QByteArray destino = conhecido->toUtf8();
     const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, destino.constData(), titulo.toUtf8().constData(), 0, nullptr);
     if (job <= 0) {
         r.falha = CupsResultado::Etapa::Job;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace tervo {
 
 /// One print job on a CUPS destination, in the steps the spooler messages name.
@@ -12,6 +14,10 @@ struct CupsResultado {
     int codigo = 0;                ///< CUPS/IPP status of the failure
     bool ok() const { return falha == Etapa::Nenhuma; }
 };
+
+/// The CUPS destination `impressora` names (empty: the default one), when the
+/// server in use knows it; nothing otherwise.
+std::optional<QString> destinoCups(const QString &impressora);
 
 /// Prints `dados` as one document on `impressora` (empty: the default
 /// destination of the CUPS server in use, CUPS_SERVER included). `raw` sends

@@ -216,15 +216,22 @@ std::vector<Etapa> enviarImpressoraPadrao(const QString &porta, const QByteArray
     return {};
 }
 
+bool ehImpressoraPadrao(const QString &nome, bool prnEhPadrao)
+{
+    return nome.compare(QLatin1String("TSPRN"), Qt::CaseInsensitive) == 0
+           || (prnEhPadrao && nome.compare(QLatin1String("PRN"), Qt::CaseInsensitive) == 0);
+}
+
+bool ehRede(const QString &nome) { return nome.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive); }
+
 std::vector<Etapa> enviar(const QString &porta, const QByteArray &dados, bool prnEhPadrao)
 {
     if (InterrupcaoImpressao::solicitada())
         return {Etapa::Envio};  // the caller gave the box up: nothing may print for it now
     const QString nome = porta.trimmed();
-    if (nome.compare(QLatin1String("TSPRN"), Qt::CaseInsensitive) == 0
-        || (prnEhPadrao && nome.compare(QLatin1String("PRN"), Qt::CaseInsensitive) == 0))
+    if (ehImpressoraPadrao(nome, prnEhPadrao))
         return enviarImpressoraPadrao(nome, dados);
-    if (nome.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive))
+    if (ehRede(nome))
         return enviarTcp(nome, dados);
     if (nome.isEmpty())
         return {Etapa::Conexao};
@@ -235,6 +242,56 @@ std::vector<Etapa> enviar(const QString &porta, const QByteArray &dados, bool pr
 }
 
 } // namespace
+
+DiagnosticoImpressora DiagnosticarPortaImpressora(const QString &porta)
+{
+    using Forma = DiagnosticoImpressora::Forma;
+    DiagnosticoImpressora d;
+    const QString nome = porta.trimmed();
+    if (ehImpressoraPadrao(nome, false)) {
+        d.forma = Forma::Cups;
+        const std::optional<QString> fila = destinoCups(QString());
+        d.ok = fila.has_value();
+        d.destino = fila.value_or(QString());
+        if (!d.ok)
+            d.motivo = QStringLiteral("o CUPS não tem impressora padrão");
+        return d;
+    }
+    if (ehRede(nome)) {
+        d.forma = Forma::Rede;
+        const QUrl url(nome);
+        if (!url.isValid() || url.host().isEmpty()) {
+            d.motivo = QStringLiteral("endereço inválido");
+            return d;
+        }
+        d.destino = url.host() + u':' + QString::number(url.port(9100));
+        QTcpSocket socket;
+        socket.connectToHost(url.host(), quint16(url.port(9100)));
+        d.ok = socket.waitForConnected(kConnectTimeoutMs);
+        if (!d.ok)
+            d.motivo = socket.errorString();
+        socket.abort();
+        return d;
+    }
+    if (nome.isEmpty()) {
+        d.motivo = QStringLiteral("porta não informada");
+        return d;
+    }
+    const std::optional<QString> destino = destinoArquivo(nome);
+    d.destino = destino.value_or(nome.startsWith(u'/') ? nome : caminhoDaPorta(nome));
+    if (!destino) {
+        d.forma = Forma::Arquivo;
+        d.motivo = nome.startsWith(u'/') || !nome.contains(u'\\') ? QStringLiteral("não existe")
+                                                                    : QStringLiteral("forma de porta não suportada");
+        return d;
+    }
+    const bool pasta = QFileInfo(*destino).isDir();
+    d.forma = pasta ? Forma::Pasta : Forma::Arquivo;
+    d.ok = ::access(QFile::encodeName(*destino).constData(), pasta ? (W_OK | X_OK) : W_OK) == 0;
+    if (!d.ok)
+        d.motivo = QStringLiteral("sem permissão de escrita");
+    return d;
+}
 
 void EnviarTextoImpressora(const QString &texto, const QString &porta)
 {

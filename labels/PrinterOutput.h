@@ -18,6 +18,19 @@ using MostrarMensagemFn = std::function<void(const QString &, int, bool)>;
 /// operator's message.
 void EnviarTextoImpressora(const QString &texto, const QString &porta);
 
+/// Whether a printer port can be reached right now, by the same forms as
+/// EnviarTextoImpressora, without printing: the CUPS queue known, the network
+/// printer accepting a connection, the folder writable, the device or file
+/// present and writable.
+struct DiagnosticoImpressora {
+    enum class Forma { Cups, Rede, Pasta, Arquivo, Invalida };
+    Forma forma = Forma::Invalida;
+    bool ok = false;
+    QString destino;  ///< queue, host:port or path the port resolves to
+    QString motivo;   ///< why it cannot be reached
+};
+DiagnosticoImpressora DiagnosticarPortaImpressora(const QString &porta);
+
 /// Sends a legacy label file to a port as one line (its lines joined) in the
 /// Windows code page; "TSPRN" and "PRN" mean the default printer. Returns true
 /// when it failed; messages go through `mostrar` (font 20, error sound).

@@ -32,7 +32,8 @@ void destroyGlobal(T *&global)
 
 void LibraryLoad()
 {
-    if (g_loaded || !QApplication::instance())
+    // A program without widgets (tervo-host check) may load the library: nothing to create then.
+    if (g_loaded || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
     g_loaded = true;
     F_PesquisaGlobal = new TF_PesquisaGlobal;

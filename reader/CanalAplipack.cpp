@@ -1,6 +1,7 @@
 #include "CanalAplipack.h"
 
 #include "CicloCaixa.h"
+#include "LogEstacao.h"
 #include "Portas.h"
 #include "Query.h"
 #include "TThreadLeitura.h"
@@ -47,6 +48,7 @@ void CanalAplipack::abrir(CicloCaixa &, db::Query &linha, const void *dono)
     m_ligacoes << connect(&socket, &QTcpSocket::readyRead, this, &CanalAplipack::ler)
                << connect(&socket, &QTcpSocket::connected, this, [this] {
                       m_divisor.limpar();
+                      qCInfo(lcDispositivo).noquote() << QStringLiteral("Aplipack: %1 a %2:%3").arg(m_foraDoAr ? QStringLiteral("reconectado") : QStringLiteral("conectado"), m_host).arg(m_porta);
                       if (m_foraDoAr) {
                           rastro(QStringLiteral("Aplipack: conexão restabelecida com %1:%2").arg(m_host).arg(m_porta));
                           m_janela.mostrarStatus(QStringLiteral("ERP Disponível - Aguardando Retorno Server Aplipack..."));
@@ -54,11 +56,13 @@ void CanalAplipack::abrir(CicloCaixa &, db::Query &linha, const void *dono)
                       m_foraDoAr = false;
                   })
                << connect(&socket, &QTcpSocket::disconnected, this, [this] {
+                      qCInfo(lcDispositivo).noquote() << QStringLiteral("Aplipack: desconectado de %1:%2").arg(m_host).arg(m_porta);
                       ler();  // what came before the end is still whole messages
                       m_divisor.limpar();
                       perdida(QStringLiteral("conexão encerrada pelo servidor"));
                   })
                << connect(&socket, &QTcpSocket::errorOccurred, this, [this, &socket](QAbstractSocket::SocketError) {
+                      qCWarning(lcDispositivo).noquote() << QStringLiteral("Aplipack: erro na conexão com %1:%2: %3").arg(m_host).arg(m_porta).arg(socket.errorString());
                       perdida(socket.errorString());
                   });
     m_reconexao.start();

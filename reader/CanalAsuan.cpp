@@ -1,12 +1,13 @@
 #include "CanalAsuan.h"
 
+#include "BibliotecasPrivadas.h"
 #include "CicloCaixa.h"
 #include "DbError.h"
+#include "LogEstacao.h"
 #include "OpcCliente.h"
 #include "Query.h"
 #include "UiThread.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QThread>
 
@@ -29,9 +30,9 @@ void CanalAsuan::abrir(CicloCaixa &c, db::Query &, const void *)
     const double linhaSelecionada = m_janela.Q_Empresa().FieldByName(QStringLiteral("id_linha_producao")).AsFloat();
     QString tagServer, tagIdent, tagRead, tagWrite;
     m_opc = std::make_shared<OpcCliente>(
-        QDir(qEnvironmentVariableIsSet("TERVO_PASTA_OPC") ? qEnvironmentVariable("TERVO_PASTA_OPC")
-                                                          : QCoreApplication::applicationDirPath())
-            .filePath(QStringLiteral("libWTClient.so")));
+        qEnvironmentVariableIsSet("TERVO_PASTA_OPC")
+            ? QDir(qEnvironmentVariable("TERVO_PASTA_OPC")).filePath(QStringLiteral("libWTClient.so"))
+            : caminhoBibliotecaPrivada(QStringLiteral("libWTClient.so")));
     bool configurado = m_opc->carregada();
     if (!configurado) {
         rastro(m_opc->erro());
@@ -57,11 +58,13 @@ void CanalAsuan::abrir(CicloCaixa &c, db::Query &, const void *)
         return;  // nothing to connect with: one error row, the run starts and reports
     }
     if (!m_opc->ConectaServidorOPC(tagServer)) {
+        qCWarning(lcDispositivo).noquote() << QStringLiteral("Asuan: servidor OPC %1 recusou a conexão").arg(tagServer);
         m_janela.avisar(textoErro(ErroEsteira::E9995));
         m_janela.ControlarProcesso(0);
         falha(ErroEsteira::E9995, linhaSelecionada);
         return;
     }
+    qCInfo(lcDispositivo).noquote() << QStringLiteral("Asuan: conectado ao servidor OPC %1").arg(tagServer);
     bool ok = m_opc->AdicionaItemOPC(tagWrite, kSlotEscrita) && m_opc->AdicionaItemOPC(tagIdent, kSlotIdentificador);
     for (int slot = 0; ok && slot < kSlotsLeitura; ++slot)
         ok = m_opc->AdicionaItemOPC(tagRead + QStringLiteral("[%1]").arg(slot), slot);

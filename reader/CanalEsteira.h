@@ -33,6 +33,8 @@ public:
     virtual QString esperarCaixa(CicloCaixa &ciclo) = 0;
     /// Answers the box just processed (only the controllers that expect one).
     virtual void responder(CicloCaixa &, bool /*aceita*/) {}
+    /// The last answer sent to the controller (empty for vendors that get none).
+    virtual QString ultimaResposta() const { return {}; }
     /// Status steps of the cycle: waiting for a box, and a box taken.
     virtual void aguardando() = 0;
     virtual void sincronizar() = 0;

@@ -5,6 +5,7 @@
 #include "DatabaseRoutines.h"
 #include "DbError.h"
 #include "FormatSettings.h"
+#include "LogEstacao.h"
 #include "Portas.h"
 #include "Query.h"
 #include "TThreadLeitura.h"
@@ -51,8 +52,9 @@ void CanalLeitorBalanca::abrir(CicloCaixa &c, db::Query &, const void *dono)
             ++dispositivos;
     }
     m_janela.assumirDispositivos(dono);
-    const auto aviso = [this](const QString &m) { m_janela.avisar(m); };
+    const auto aviso = [this](const QString &m) { qCWarning(lcDispositivo).noquote() << QStringLiteral("Leitor/balança: ") + m.simplified(); m_janela.avisar(m); };
     AbrirPortaLeitor(m_janela.ComPortLeitor(), m_janela.DataPacketLeitor(), r, aviso);
+    qCInfo(lcDispositivo).noquote() << QStringLiteral("Leitor: porta %1 %2").arg(r.PortaComunicacaoLeitor, m_janela.ComPortLeitor().isOpen() ? QStringLiteral("aberta") : QStringLiteral("não abriu"));
     if (r.TipoRotinaBalanca == QLatin1String("G")) {
         TBalanca &b = c.objBalanca;
         b.PosicaoCaracterEstabilizacao = qint16(r.PosicoesInicioEstab);
@@ -79,6 +81,7 @@ void CanalLeitorBalanca::abrir(CicloCaixa &c, db::Query &, const void *dono)
         AbrirDispositivoBalanca(m_janela.ComPortBalanca(), r, aviso);
         r.id_parametro_balanca_item = balanca.FieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).AsFloat();
         DetectarPortaSerial(r, m_janela.ComPortBalanca(), aviso);
+        qCInfo(lcDispositivo).noquote() << QStringLiteral("Balança: porta %1 %2").arg(r.PortaComunicacao, m_janela.ComPortBalanca().isOpen() ? QStringLiteral("aberta") : QStringLiteral("não abriu"));
     } else if (r.balancaComunicacao == QLatin1String("I")
                && m_janela.ssClientBalanca().state() != QAbstractSocket::ConnectedState) {
         FecharDispositivo(m_janela.ComPortBalanca());

@@ -2,6 +2,7 @@
 
 #include "CicloCaixa.h"
 #include "Cp1252.h"
+#include "LogEstacao.h"
 #include "Query.h"
 #include "TextoPacote.h"
 #include "TThreadLeitura.h"
@@ -60,10 +61,12 @@ void CanalTorfresma::abrir(CicloCaixa &, db::Query &linha, const void *dono)
     m_aceite = connect(&servidor, &QTcpServer::newConnection, this, &CanalTorfresma::aceitar);
     const auto porta = quint16(linha.FieldByName(QStringLiteral("port_automatizacao")).AsInteger());
     if (!servidor.listen(QHostAddress::Any, porta)) {
+        qCWarning(lcDispositivo).noquote() << QStringLiteral("Torfresma: erro na porta %1: %2").arg(porta).arg(servidor.errorString());
         // A run that cannot hear its controller must not look like it runs.
         m_janela.avisar(QStringLiteral("Não foi possível abrir a porta de comunicação \"") + servidor.errorString());
         throw TThreadLeitura::AbortarInicio{};
     }
+    qCInfo(lcDispositivo).noquote() << QStringLiteral("Torfresma: aguardando o controlador na porta %1").arg(porta);
 }
 
 void CanalTorfresma::aceitar()
@@ -71,6 +74,7 @@ void CanalTorfresma::aceitar()
     QTcpServer &servidor = m_janela.servidorEsteira();
     while (QTcpSocket *cliente = servidor.nextPendingConnection()) {
         if (!pareAutorizado(cliente->peerAddress(), m_hostPermitido, m_enderecosPermitidos)) {
+            qCWarning(lcDispositivo).noquote() << QStringLiteral("Torfresma: conexão recusada de %1 (controlador da linha: %2)").arg(cliente->peerAddress().toString(), m_hostPermitido);
             rastro(QStringLiteral("Conexão recusada de ") + cliente->peerAddress().toString()
                    + QStringLiteral(": não é o controlador da linha (") + m_hostPermitido + u')');
             cliente->abort();
@@ -88,11 +92,13 @@ void CanalTorfresma::aceitar()
                 descartar(id);
             }
         }
+        qCInfo(lcDispositivo).noquote() << QStringLiteral("Torfresma: controlador conectado de %1:%2").arg(cliente->peerAddress().toString()).arg(cliente->peerPort());
         cliente->setParent(this);
         const quint64 id = m_proximoId++;
         m_conexoes.insert(id, Conexao{cliente, {}});
         connect(cliente, &QTcpSocket::readyRead, this, [this, id] { ler(id); });
         connect(cliente, &QTcpSocket::disconnected, this, [this, id] {
+            qCInfo(lcDispositivo).noquote() << QStringLiteral("Torfresma: controlador desconectado");
             ler(id);
             descartar(id);
         });

@@ -25,6 +25,7 @@ public:
     void abrir(CicloCaixa &ciclo, db::Query &linha, const void *dono) override;
     QString esperarCaixa(CicloCaixa &ciclo) override;
     void responder(CicloCaixa &ciclo, bool aceita) override;
+    QString ultimaResposta() const override { return m_ultimaResposta; }
     void aguardando() override;
     void sincronizar() override;
     void fechar(const void *dono) override;

@@ -3,6 +3,7 @@
 #include "CanalEsteira.h"
 #include "CicloCaixa.h"
 #include "DbError.h"
+#include "LogCaixa.h"
 #include "Query.h"
 #include "UiThread.h"
 
@@ -150,6 +151,7 @@ void TThreadLeitura::Execute()
                 // that did not print rejects the box and cancels its lot entry.
                 if (c.vERRO.isEmpty()) {
                     m_canal->responder(c, true);
+                    registrarCaixaNoLog(c, *m_canal, linhaSelecionada);
                     Aguardando();
                     ExecutaBotaoAtualizar();
                 }
@@ -165,6 +167,7 @@ void TThreadLeitura::Execute()
             && !m_janela.ImpressaoErro(1, c.idioma_padrao.toDouble(), id))
             c.erroNaoImpresso();
         m_canal->responder(c, false);
+        registrarCaixaNoLog(c, *m_canal, linhaSelecionada);
         Aguardando();
         depoisDeRejeicao = true;
     }

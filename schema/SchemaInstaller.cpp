@@ -86,6 +86,22 @@ int schemaVersion(Database &database)
     }
 }
 
+QStringList missingSchemaItems(Database &database)
+{
+    QStringList missing;
+    for (const TableDef &t : SchemaDefinition::builtIn().tables) {
+        const QSet<QString> have = existingColumns(database, t);
+        if (have.isEmpty()) {
+            missing << t.schema + u'.' + t.name;
+            continue;
+        }
+        for (const ColumnDef &c : t.columns)
+            if (!have.contains(c.name))
+                missing << t.schema + u'.' + t.name + u'.' + c.name;
+    }
+    return missing;
+}
+
 InstallResult installSchema(Database &database)
 {
     const SchemaDefinition &def = SchemaDefinition::builtIn();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tervo::db {
 class Database;
@@ -30,5 +31,9 @@ void loadDemoData(db::Database &database, const QString &labelFolder);
 
 /// Version recorded in the database; 0 when there is none.
 int schemaVersion(db::Database &database);
+
+/// The tables ("schema.table") and columns ("schema.table.column") this build
+/// expects that the database lacks; empty when it is complete. Reads only.
+QStringList missingSchemaItems(db::Database &database);
 
 } // namespace tervo::schema

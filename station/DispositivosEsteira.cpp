@@ -2,6 +2,7 @@
 #include "U_ProducaoAutomatizada.h"
 
 #include "Cp1252.h"
+#include "LogEstacao.h"
 #include "TextoPacote.h"
 
 #include <QLineEdit>
@@ -22,6 +23,7 @@ void TF_ProducaoAutomatizada::falhaPorta(QSerialPort &porta, QSerialPort::Serial
     if (erro != QSerialPort::ReadError && erro != QSerialPort::ResourceError)
         return;
     const QString nome = porta.portName();
+    qCWarning(lcDispositivo).noquote() << QStringLiteral("Porta %1: erro (%2); fechada").arg(nome, porta.errorString());
     porta.close();
     mostrarStatus(QStringLiteral("Porta de Comunicação \"") + nome + QStringLiteral("\" desconectada."));
     Monitoragem(QStringLiteral("Porta desconectada: ") + nome);

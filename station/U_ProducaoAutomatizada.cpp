@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "ConsultasLeitura.h"
 #include "DatabaseRoutines.h"
+#include "LogEstacao.h"
 #include "FormatSettings.h"
 #include "ErrorGuard.h"
 #include "MonitorModel.h"
@@ -90,6 +91,13 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget *parent) : QDialog(pare
             [this](QSerialPort::SerialPortError e) { falhaPorta(m_comPortBalancaDispositivo, e); });
     connect(&m_ssClientBalanca, &QTcpSocket::readyRead, this,
             [this] { m_clientBalanca.set(QString::fromLatin1(m_ssClientBalanca.readAll())); });
+    connect(&m_ssClientBalanca, &QTcpSocket::connected, this, [this] {
+        qCInfo(lcDispositivo).noquote() << QStringLiteral("Balança de rede: conectada a %1:%2").arg(m_ssClientBalanca.peerName()).arg(m_ssClientBalanca.peerPort());
+    });
+    connect(&m_ssClientBalanca, &QTcpSocket::disconnected, this, [] { qCInfo(lcDispositivo) << "Balança de rede: desconectada"; });
+    connect(&m_ssClientBalanca, &QTcpSocket::errorOccurred, this, [this] {
+        qCWarning(lcDispositivo).noquote() << QStringLiteral("Balança de rede: erro (%1)").arg(m_ssClientBalanca.errorString());
+    });
 }
 
 TF_ProducaoAutomatizada::~TF_ProducaoAutomatizada()

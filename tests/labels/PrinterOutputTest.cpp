@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -293,4 +294,48 @@ TEST(PrinterOutput, SpoolerAndDefaultPrinterGoThroughCups)
     // A printer that does not exist.
     EXPECT_FALSE(ImprimirArquivoSpool(label, QStringLiteral("nao_existe"), mostrar));
     EXPECT_TRUE(shown.last().startsWith(QStringLiteral("Impressora Padrão não localizada !")));
+}
+
+TEST(PrinterOutput, DiagnosisReachesEachFormAsPrintingWouldWithoutPrinting)
+{
+    using Forma = DiagnosticoImpressora::Forma;
+    QTemporaryDir portas, pasta;
+    qputenv("TERVO_PASTA_PORTAS", portas.path().toLocal8Bit());
+    const QString zebra = portas.filePath(QStringLiteral("ZEBRA"));
+    { QFile f(zebra); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
+    const QString somenteLeitura = pasta.filePath(QStringLiteral("leitura"));
+    QDir().mkpath(somenteLeitura);
+    QFile::setPermissions(somenteLeitura, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool root = ::geteuid() == 0;  // root writes anywhere
+    test::TcpSink sink;
+    const quint16 fechada = test::closedPort();
+    const struct {
+        QString porta;
+        Forma forma;
+        bool ok;
+        QString motivo;
+    } casos[] = {
+        {sink.url(), Forma::Rede, true, {}},
+        {QStringLiteral("tcp://127.0.0.1:%1").arg(fechada), Forma::Rede, false, QStringLiteral("refused")},
+        {pasta.path(), Forma::Pasta, true, {}},
+        {somenteLeitura, Forma::Pasta, root, root ? QString() : QStringLiteral("sem permissão de escrita")},
+        {QStringLiteral("ZEBRA"), Forma::Arquivo, true, {}},
+        {QStringLiteral("LPT1"), Forma::Arquivo, false, QStringLiteral("não existe")},
+        {pasta.filePath(QStringLiteral("nao/existe")), Forma::Arquivo, false, QStringLiteral("não existe")},
+        {QStringLiteral("\\\\servidor\\zebra"), Forma::Arquivo, false, QStringLiteral("não suportada")},
+        {QStringLiteral("  "), Forma::Invalida, false, QStringLiteral("não informada")},
+    };
+    for (const auto &c : casos) {
+        const DiagnosticoImpressora d = DiagnosticarPortaImpressora(c.porta);
+        EXPECT_EQ(int(d.forma), int(c.forma)) << c.porta.toStdString();
+        EXPECT_EQ(d.ok, c.ok) << c.porta.toStdString();
+        EXPECT_TRUE(d.motivo.contains(c.motivo, Qt::CaseInsensitive)) << c.porta.toStdString() << ": " << d.motivo.toStdString();
+    }
+    EXPECT_EQ(DiagnosticarPortaImpressora(QStringLiteral("ZEBRA")).destino, zebra);
+    EXPECT_EQ(QFileInfo(zebra).size(), 0) << "nothing is written to a device";
+    EXPECT_TRUE(QDir(pasta.path()).entryList(QDir::Files).isEmpty()) << "no label file is made in a folder";
+    ASSERT_TRUE(sink.waitFor(1));
+    EXPECT_TRUE(sink.received().value(0).isEmpty()) << "the network printer only sees a connection";
+    QFile::setPermissions(somenteLeitura, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qunsetenv("TERVO_PASTA_PORTAS");
 }

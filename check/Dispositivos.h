@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Verificacao.h"
+
+#include <QString>
+
+namespace tervo {
+struct TParametrizacaoPeriferico;
+}
+
+namespace tervo::check {
+
+// The device items of the report, each read-only: ports are opened and
+// closed, connections made and dropped, nothing is written to a device.
+
+/// A Torfresma line: the station must be able to listen on `porta`.
+ItemVerificacao portaEscutaLivre(const QString &rotulo, int porta);
+/// An Aplipack line: the controller's server accepts a connection.
+ItemVerificacao servidorAcessivel(const QString &rotulo, const QString &host, int porta);
+/// An Asuan line: the OPC client library loads and the server `servidor` accepts it.
+ItemVerificacao servidorOpcAcessivel(const QString &rotulo, const QString &servidor);
+/// A serial port by its configured name: resolvable through the alias folder, then openable.
+ItemVerificacao portaSerialResolvida(const QString &rotulo, const QString &nome);
+ItemVerificacao portaSerialAbre(const QString &rotulo, const QString &nome);
+/// The scale of the record sends a whole packet within `esperaMs` (serial or network).
+ItemVerificacao balancaEnviaPacote(const TParametrizacaoPeriferico &r, int esperaMs);
+/// A printer port is reachable in the form the station prints to it.
+ItemVerificacao impressoraAcessivel(const QString &rotulo, const QString &porta);
+/// Sends one test label to the port.
+ItemVerificacao etiquetaDeTeste(const QString &rotulo, const QString &porta);
+
+} // namespace tervo::check

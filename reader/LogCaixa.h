@@ -1,0 +1,14 @@
+#pragma once
+
+namespace tervo {
+
+class CanalEsteira;
+class CicloCaixa;
+
+/// Writes the station log's line for the box the cycle has just answered
+/// (reading thread): line, pre-label, result code, answer, lot entry, box
+/// number, label printer and label outcome. `linhaSelecionada` stands for a
+/// box rejected before its pre-label named its line.
+void registrarCaixaNoLog(CicloCaixa &ciclo, const CanalEsteira &canal, double linhaSelecionada);
+
+} // namespace tervo
