@@ -102,17 +102,17 @@ insert into tervo_pcp.linha_producao (id_linha_producao, codigo_empresa, descric
 insert into tervo_pcp.linha_producao (id_linha_producao, codigo_empresa, descricao, ativa, codigo_almoxarifado_producao,
   fornecedor_esteira_automat, utiliza_esteira_automatizada, tipo_processo, codigo_fabrica, desativar_controle_pc_produz,
   permite_selecionar_op, id_layout_pre_etq_erro, imprime_etiqueta_erro, timeout_pesagem, host_automatizacao, port_automatizacao)
-  values (4, 1, 'DESOSSA 04 - ESTEIRA ASUAN', 1, 3, 'Asuan', 1, 'D', '7', 0, 0, 2, 1, 3000, null, null);
+  values (9, 1, 'DESOSSA 09 - ESTEIRA ASUAN', 1, 3, 'Asuan', 1, 'D', '7', 0, 0, 2, 1, 3000, null, null);
 
 insert into tervo_pcp.usuario_linha_producao (id_usuario_linha_producao, usuario, id_linha_producao) values (1, 'TERVO', 1);
 insert into tervo_pcp.usuario_linha_producao (id_usuario_linha_producao, usuario, id_linha_producao) values (2, 'TERVO', 2);
-insert into tervo_pcp.usuario_linha_producao (id_usuario_linha_producao, usuario, id_linha_producao) values (5, 'TERVO', 4);
+insert into tervo_pcp.usuario_linha_producao (id_usuario_linha_producao, usuario, id_linha_producao) values (91, 'TERVO', 9);
 insert into tervo_pcp.usuario_linha_producao (id_usuario_linha_producao, usuario, id_linha_producao)
   select 3, user, 1 from dual where user <> 'TERVO';
 insert into tervo_pcp.usuario_linha_producao (id_usuario_linha_producao, usuario, id_linha_producao)
   select 4, user, 2 from dual where user <> 'TERVO';
 insert into tervo_pcp.usuario_linha_producao (id_usuario_linha_producao, usuario, id_linha_producao)
-  select 6, user, 4 from dual where user <> 'TERVO';
+  select 92, user, 9 from dual where user <> 'TERVO';
 
 insert into tervo_pcp.processo (id_processo, descricao_processo) values (1, 'DESOSSA');
 insert into tervo_pcp.processo (id_processo, descricao_processo) values (2, 'EMBALAGEM');
@@ -121,7 +121,7 @@ insert into tervo_pcp.linha_producao_processo (id_linha_producao_processo, id_li
 insert into tervo_pcp.linha_producao_processo (id_linha_producao_processo, id_linha_producao, id_processo, sequencia,
   pesagem_entrada, pesagem_saida, agrupar, imprimir_etiqueta, codigo_almoxarifado) values (2, 2, 2, 1, 'A', 'M', 'B', 1, 3);
 insert into tervo_pcp.linha_producao_processo (id_linha_producao_processo, id_linha_producao, id_processo, sequencia,
-  pesagem_entrada, pesagem_saida, agrupar, imprimir_etiqueta, codigo_almoxarifado) values (3, 4, 1, 1, 'A', 'M', 'A', 1, 3);
+  pesagem_entrada, pesagem_saida, agrupar, imprimir_etiqueta, codigo_almoxarifado) values (9, 9, 1, 1, 'A', 'M', 'A', 1, 3);
 
 insert into tervo_pcp.balanca (id_balanca, descricao_balanca, nome_modelo_balanca, rotina) values (1, 'Toledo 9091 (serial)', 'TOLEDO 9091', 'G');
 insert into tervo_pcp.balanca (id_balanca, descricao_balanca, nome_modelo_balanca, rotina) values (2, 'Indicador de rede', 'TOLEDO IND560', 'G');
@@ -177,15 +177,15 @@ insert into tervo_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequen
   limite_maximo_peso, dias_validade, id_idioma, id_layout_exp, id_ordem_venda, operacao, codigo_almoxarifado)
   values (2002, 1001, 102, 'A', 2, 1, 3000, 'P', 1, 40, 14, 26, 90, 14, 1, 9001, 'P', 3);
 insert into tervo_pcp.tabela_pcp (id_tabela_pcp, codigo_empresa, id_linha_producao, data_programacao, situacao, prioridade, descricao)
-  values (1004, 1, 4, trunc(sysdate), 'A', 1, 'OP desossa do dia - linha 04');
+  values (1009, 1, 9, trunc(sysdate), 'A', 1, 'OP desossa do dia - linha 09');
 insert into tervo_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao, prioridade,
   id_processo, quantidade_produzir, tipo_unidade_medida, qtd_minima_pecas, qtd_maxima_pecas, limite_minimo_peso,
   limite_maximo_peso, dias_validade, id_idioma, id_layout_exp, id_ordem_venda, operacao, codigo_almoxarifado)
-  values (2004, 1004, 101, 'A', 1, 1, 5000, 'P', 1, 40, 0, 0, 90, 14, 1, 9001, 'P', 3);
+  values (2091, 1009, 101, 'A', 1, 1, 5000, 'P', 1, 40, 0, 0, 90, 14, 1, 9001, 'P', 3);
 insert into tervo_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao, prioridade,
   id_processo, quantidade_produzir, tipo_unidade_medida, qtd_minima_pecas, qtd_maxima_pecas, limite_minimo_peso,
   limite_maximo_peso, dias_validade, id_idioma, id_layout_exp, id_ordem_venda, operacao, codigo_almoxarifado)
-  values (2005, 1004, 102, 'A', 2, 1, 3000, 'P', 1, 40, 14, 26, 90, 14, 1, 9001, 'P', 3);
+  values (2092, 1009, 102, 'A', 2, 1, 3000, 'P', 1, 40, 14, 26, 90, 14, 1, 9001, 'P', 3);
 insert into tervo_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao, prioridade,
   id_processo, quantidade_produzir, tipo_unidade_medida, qtd_minima_pecas, qtd_maxima_pecas, limite_minimo_peso,
   limite_maximo_peso, dias_validade, id_idioma, id_layout_exp, id_ordem_venda, operacao, codigo_almoxarifado)
@@ -200,4 +200,4 @@ insert into tervo_pcp.pre_etiqueta (id_pre_etiqueta, id_alfa, id_linha_producao,
   select 70001 + i, 'B' || (200000 + i), 2, 103, 'N', sysdate from n;
 insert into tervo_pcp.pre_etiqueta (id_pre_etiqueta, id_alfa, id_linha_producao, sequencial_produto, amostra, data_criacao)
   with recursive n(i) as (select 0 from dual union all select i + 1 from n where i < 299)
-  select 80001 + i, 'C' || (300000 + i), 4, decode(mod(i, 2), 0, 101, 102), 'N', sysdate from n;
+  select 80001 + i, 'C' || (300000 + i), 9, decode(mod(i, 2), 0, 101, 102), 'N', sysdate from n;

@@ -18,12 +18,12 @@ fi
 # The demo Torfresma line (line 1) starts by itself, and a simulated controller
 # feeds it good and bad boxes: watch the monitor fill and the labels land in
 # var/etiquetas. TERVO_DEMO_BOXES=0 opens the station without the simulator;
-# TERVO_DEMO_LINHA=4 runs the Asuan line on the simulated OPC UA PLC instead.
+# TERVO_DEMO_LINHA=9 runs the Asuan line on the simulated OPC UA PLC instead.
 boxes=${TERVO_DEMO_BOXES:-300}
 line=${TERVO_DEMO_LINHA:-1}
 sim_pid=""
-if [ "$line" = 4 ] && [ "$boxes" -gt 0 ]; then
-  # The Asuan line (line 4): the simulated PLC serves its tags over OPC UA.
+if [ "$line" = 9 ] && [ "$boxes" -gt 0 ]; then
+  # The Asuan line (line 9): the simulated PLC serves its tags over OPC UA.
   node "$root/tools/simulador-asuan/simulador.js" --porta 4841 --primeira "$(( 80001 + RANDOM % 100 ))" \
     --quantidade "$boxes" > "$var/simulador-asuan.log" 2>&1 &
   sim_pid=$!
