@@ -26,8 +26,9 @@ void CanalAsuan::abrir(CicloCaixa &c, db::Query &, const void *)
         m_janela.setErroThread(true);
         m_janela.setReiniciaThread(false);
         c.RegistrarErroConfiguracao(linha);
+        m_falhouAbertura = true;
     };
-    const double linhaSelecionada = m_janela.Q_Empresa().FieldByName(QStringLiteral("id_linha_producao")).AsFloat();
+    m_linha = m_janela.Q_Empresa().FieldByName(QStringLiteral("id_linha_producao")).AsFloat();
     QString tagServer, tagIdent, tagRead, tagWrite;
     m_opc = std::make_shared<OpcCliente>(
         qEnvironmentVariableIsSet("TERVO_PASTA_OPC")
@@ -54,32 +55,61 @@ void CanalAsuan::abrir(CicloCaixa &c, db::Query &, const void *)
         }
     }
     if (!configurado) {
-        falha(ErroEsteira::E9994, linhaSelecionada);
-        return;  // nothing to connect with: one error row, the run starts and reports
+        falha(ErroEsteira::E9994, m_linha);
+        return;
     }
     if (!m_opc->ConectaServidorOPC(tagServer)) {
         qCWarning(lcDispositivo).noquote() << QStringLiteral("Asuan: servidor OPC %1 recusou a conexão").arg(tagServer);
         m_janela.avisar(textoErro(ErroEsteira::E9995));
         m_janela.ControlarProcesso(0);
-        falha(ErroEsteira::E9995, linhaSelecionada);
+        falha(ErroEsteira::E9995, m_linha);
         return;
     }
     qCInfo(lcDispositivo).noquote() << QStringLiteral("Asuan: conectado ao servidor OPC %1").arg(tagServer);
-    bool ok = m_opc->AdicionaItemOPC(tagWrite, kSlotEscrita) && m_opc->AdicionaItemOPC(tagIdent, kSlotIdentificador);
-    for (int slot = 0; ok && slot < kSlotsLeitura; ++slot)
-        ok = m_opc->AdicionaItemOPC(tagRead + QStringLiteral("[%1]").arg(slot), slot);
-    if (!ok)
-        falha(ErroEsteira::E9996, c.vLinhaProducao);
+    if (!m_opc->AdicionaItemOPC(tagWrite, kSlotEscrita) || !m_opc->AdicionaItemOPC(tagIdent, kSlotIdentificador)) {
+        falha(ErroEsteira::E9996, m_linha);
+        return;
+    }
+    for (int slot = 0; slot < kSlotsLeitura; ++slot) {
+        if (!m_opc->AdicionaItemOPC(tagRead + QStringLiteral("[%1]").arg(slot), slot)) {
+            falha(ErroEsteira::E9993, m_linha);
+            return;
+        }
+    }
+}
+
+void CanalAsuan::falhaDeLeitura(CicloCaixa &c, QString erro)
+{
+    // A stop closes the connection from the UI thread before it asks the cycle to end.
+    if (!m_opc->conectado() || c.parar())
+        return;
+    if (!m_foraDoAr) {
+        // One row per outage and no error label: it is the link that failed, not a box.
+        m_foraDoAr = true;
+        c.vERRO = std::move(erro);
+        c.RegistrarErroConfiguracao(m_linha);
+        m_janela.solicitarAtualizacao();
+    }
+    c.vERRO.clear();
+    QThread::msleep(100);  // the library fails fast while it waits to reconnect
 }
 
 QString CanalAsuan::esperarCaixa(CicloCaixa &c)
 {
-    const std::optional<QString> identificador =
-        m_opc && m_opc->conectado() ? m_opc->Ler(kSlotIdentificador) : std::nullopt;
-    if (!identificador) {
-        c.vERRO = textoErro(ErroEsteira::E9996);
-        QThread::msleep(100);  // a dead connection fails every pass; do not spin on it
+    // The controller clears the identifier when it sees the "0" of the last box;
+    // reading it before that "0" is out would take the same box again.
+    const std::shared_ptr<std::atomic<int>> pendentes = m_escritasPendentes;
+    if (!c.esperar([&] { return pendentes->load() == 0; }))
         return {};
+    const std::optional<QString> identificador = m_opc->Ler(kSlotIdentificador);
+    if (!identificador) {
+        falhaDeLeitura(c, textoErro(ErroEsteira::E9996));
+        return {};
+    }
+    if (m_foraDoAr) {
+        // The library reconnected: the controller hears again that the station is ready.
+        m_foraDoAr = false;
+        aguardando();
     }
     if (*identificador != QLatin1String("1")) {
         QThread::msleep(5);  // the controller has no box yet
@@ -89,7 +119,7 @@ QString CanalAsuan::esperarCaixa(CicloCaixa &c)
     for (int slot = 0; slot < kSlotsLeitura; ++slot) {
         const std::optional<QString> codigo = m_opc->Ler(slot);
         if (!codigo) {
-            c.vERRO = textoErro(ErroEsteira::E9997);
+            falhaDeLeitura(c, textoErro(ErroEsteira::E9997));
             return {};
         }
         if (!codigo->isEmpty())
@@ -101,7 +131,16 @@ QString CanalAsuan::esperarCaixa(CicloCaixa &c)
 void CanalAsuan::escreverHandshake(const QString &valor)
 {
     std::shared_ptr<OpcCliente> opc = m_opc;
-    runOnUiThread([opc, valor] { if (opc) opc->EscreveItemOPC(kSlotEscrita, valor); }, false, m_janela.contexto());
+    std::shared_ptr<std::atomic<int>> pendentes = m_escritasPendentes;
+    ++*pendentes;
+    // Dropped with the window, the count stays up; the run is ending then anyway.
+    runOnUiThread(
+        [opc, valor, pendentes] {
+            if (opc)
+                opc->EscreveItemOPC(kSlotEscrita, valor);
+            --*pendentes;
+        },
+        false, m_janela.contexto());
 }
 
 void CanalAsuan::aguardando() { escreverHandshake(QStringLiteral("1")); }

@@ -2,6 +2,7 @@
 
 #include "CanalEsteira.h"
 
+#include <atomic>
 #include <memory>
 
 namespace tervo {
@@ -24,12 +25,21 @@ public:
     void fechar(const void *dono) override;
     bool exigePecas() const override { return true; }
     bool verificaQuantidadeProduzida() const override { return false; }
+    bool falhouAbertura() const override { return m_falhouAbertura; }
 
 private:
     /// Writes the handshake tag from the UI thread, as the status steps are.
     void escreverHandshake(const QString &valor);
+    /// A read failed: the first failure of an outage records one row, the rest wait quietly.
+    void falhaDeLeitura(CicloCaixa &ciclo, QString erro);
 
     std::shared_ptr<OpcCliente> m_opc;
+    /// Handshake writes queued to the UI thread and not yet done; the
+    /// identifier is read only when none is left, so a box is never taken twice.
+    std::shared_ptr<std::atomic<int>> m_escritasPendentes = std::make_shared<std::atomic<int>>(0);
+    bool m_falhouAbertura = false;
+    bool m_foraDoAr = false;  // reading thread: the server is unreachable since the last recorded row
+    double m_linha = 0;
 };
 
 } // namespace tervo

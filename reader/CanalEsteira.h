@@ -38,6 +38,9 @@ public:
     /// Status steps of the cycle: waiting for a box, and a box taken.
     virtual void aguardando() = 0;
     virtual void sincronizar() = 0;
+    /// The opening failed and recorded its error row: the run ends at once
+    /// instead of repeating the failure on every pass of the cycle.
+    virtual bool falhouAbertura() const { return false; }
     /// Tells the controller the station stops (before `fechar`).
     virtual void parando() {}
     /// Closes what `abrir` opened, if the run still owns it.

@@ -114,6 +114,13 @@ void TThreadLeitura::run()
 void TThreadLeitura::Execute()
 {
     CicloCaixa &c = *m_ciclo;
+    if (m_canal->falhouAbertura()) {
+        // The set-up failure has its row: show it and end the run rather than fail every pass.
+        ExecutaBotaoAtualizar();
+        m_janela.setErroThread(true);
+        m_janela.setReiniciaThread(false);
+        return;
+    }
     bool depoisDeRejeicao = false;
     for (;;) {
         if (depoisDeRejeicao)

@@ -98,12 +98,21 @@ insert into tervo_pcp.linha_producao (id_linha_producao, codigo_empresa, descric
   fornecedor_esteira_automat, utiliza_esteira_automatizada, tipo_processo, codigo_fabrica, timeout_pesagem)
   values (3, 1, 'MIÚDOS 03 - MANUAL', 1, 3, null, 0, 'M', '7', 0);
 
+-- The Asuan line: its PLC is the simulator of tools/simulador-asuan on loopback port 4841.
+insert into tervo_pcp.linha_producao (id_linha_producao, codigo_empresa, descricao, ativa, codigo_almoxarifado_producao,
+  fornecedor_esteira_automat, utiliza_esteira_automatizada, tipo_processo, codigo_fabrica, desativar_controle_pc_produz,
+  permite_selecionar_op, id_layout_pre_etq_erro, imprime_etiqueta_erro, timeout_pesagem, host_automatizacao, port_automatizacao)
+  values (9, 1, 'DESOSSA 09 - ESTEIRA ASUAN', 1, 3, 'Asuan', 1, 'D', '7', 0, 0, 2, 1, 3000, null, null);
+
 insert into tervo_pcp.usuario_linha_producao (id_usuario_linha_producao, usuario, id_linha_producao) values (1, 'TERVO', 1);
 insert into tervo_pcp.usuario_linha_producao (id_usuario_linha_producao, usuario, id_linha_producao) values (2, 'TERVO', 2);
+insert into tervo_pcp.usuario_linha_producao (id_usuario_linha_producao, usuario, id_linha_producao) values (91, 'TERVO', 9);
 insert into tervo_pcp.usuario_linha_producao (id_usuario_linha_producao, usuario, id_linha_producao)
   select 3, user, 1 from dual where user <> 'TERVO';
 insert into tervo_pcp.usuario_linha_producao (id_usuario_linha_producao, usuario, id_linha_producao)
   select 4, user, 2 from dual where user <> 'TERVO';
+insert into tervo_pcp.usuario_linha_producao (id_usuario_linha_producao, usuario, id_linha_producao)
+  select 92, user, 9 from dual where user <> 'TERVO';
 
 insert into tervo_pcp.processo (id_processo, descricao_processo) values (1, 'DESOSSA');
 insert into tervo_pcp.processo (id_processo, descricao_processo) values (2, 'EMBALAGEM');
@@ -111,6 +120,8 @@ insert into tervo_pcp.linha_producao_processo (id_linha_producao_processo, id_li
   pesagem_entrada, pesagem_saida, agrupar, imprimir_etiqueta, codigo_almoxarifado) values (1, 1, 1, 1, 'A', 'M', 'A', 1, 3);
 insert into tervo_pcp.linha_producao_processo (id_linha_producao_processo, id_linha_producao, id_processo, sequencia,
   pesagem_entrada, pesagem_saida, agrupar, imprimir_etiqueta, codigo_almoxarifado) values (2, 2, 2, 1, 'A', 'M', 'B', 1, 3);
+insert into tervo_pcp.linha_producao_processo (id_linha_producao_processo, id_linha_producao, id_processo, sequencia,
+  pesagem_entrada, pesagem_saida, agrupar, imprimir_etiqueta, codigo_almoxarifado) values (9, 9, 1, 1, 'A', 'M', 'A', 1, 3);
 
 insert into tervo_pcp.balanca (id_balanca, descricao_balanca, nome_modelo_balanca, rotina) values (1, 'Toledo 9091 (serial)', 'TOLEDO 9091', 'G');
 insert into tervo_pcp.balanca (id_balanca, descricao_balanca, nome_modelo_balanca, rotina) values (2, 'Indicador de rede', 'TOLEDO IND560', 'G');
@@ -124,7 +135,7 @@ insert into tervo_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, e
   plc_comunicacao, plc_tag_server, plc_tag_identificador, plc_tag_read_item1, plc_tag_write_item1)
   values (1, 1, 'ESTACAO01', 'TOLEDO 9091', 0, 8, 1, 9600, ' ', 'Nenhum', 3, 2, 1, 3, 'Nenhum', 'COM3', 1, 2, 3, 0, 6,
   0, 1, 'COM2', 'S', '', '#13', 9600, 8, 1, 'Nenhum', 'Nenhum', 0, :porta_impressora, '1',
-  'OPC', 'Asuan.OPCServer.1', 'Esteira.Identificador', 'Esteira.Caixa', 'Esteira.Pronto');
+  'OPC', 'opc.tcp://127.0.0.1:4841', 'Esteira.Identificador', 'Esteira.Caixa', 'Esteira.Pronto');
 insert into tervo_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, id_balanca, padrao,
   comunicacao, porta, tamanho_buffer, protocolo_captura_peso, detectar_porta_serial)
   values (1, 1, 1, 1, 'S', 'COM3', 0, 0, 0);
@@ -165,12 +176,22 @@ insert into tervo_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequen
   id_processo, quantidade_produzir, tipo_unidade_medida, qtd_minima_pecas, qtd_maxima_pecas, limite_minimo_peso,
   limite_maximo_peso, dias_validade, id_idioma, id_layout_exp, id_ordem_venda, operacao, codigo_almoxarifado)
   values (2002, 1001, 102, 'A', 2, 1, 3000, 'P', 1, 40, 14, 26, 90, 14, 1, 9001, 'P', 3);
+insert into tervo_pcp.tabela_pcp (id_tabela_pcp, codigo_empresa, id_linha_producao, data_programacao, situacao, prioridade, descricao)
+  values (1009, 1, 9, trunc(sysdate), 'A', 1, 'OP desossa do dia - linha 09');
+insert into tervo_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao, prioridade,
+  id_processo, quantidade_produzir, tipo_unidade_medida, qtd_minima_pecas, qtd_maxima_pecas, limite_minimo_peso,
+  limite_maximo_peso, dias_validade, id_idioma, id_layout_exp, id_ordem_venda, operacao, codigo_almoxarifado)
+  values (2091, 1009, 101, 'A', 1, 1, 5000, 'P', 1, 40, 0, 0, 90, 14, 1, 9001, 'P', 3);
+insert into tervo_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao, prioridade,
+  id_processo, quantidade_produzir, tipo_unidade_medida, qtd_minima_pecas, qtd_maxima_pecas, limite_minimo_peso,
+  limite_maximo_peso, dias_validade, id_idioma, id_layout_exp, id_ordem_venda, operacao, codigo_almoxarifado)
+  values (2092, 1009, 102, 'A', 2, 1, 3000, 'P', 1, 40, 14, 26, 90, 14, 1, 9001, 'P', 3);
 insert into tervo_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao, prioridade,
   id_processo, quantidade_produzir, tipo_unidade_medida, qtd_minima_pecas, qtd_maxima_pecas, limite_minimo_peso,
   limite_maximo_peso, dias_validade, id_idioma, id_layout_exp, id_ordem_venda, operacao, codigo_almoxarifado)
   values (2003, 1002, 103, 'A', 1, 2, 400, 'U', 1, 40, 0, 0, 60, 14, 1, null, 'P', 3);
 
--- Unused pre-labels: 300 for the conveyor line, 200 for the reader-and-scale line.
+-- Unused pre-labels: 300 for the conveyor line, 200 for the reader-and-scale line, 300 for the Asuan line.
 insert into tervo_pcp.pre_etiqueta (id_pre_etiqueta, id_alfa, id_linha_producao, sequencial_produto, amostra, data_criacao)
   with recursive n(i) as (select 0 from dual union all select i + 1 from n where i < 299)
   select 56789 + i, 'A' || (100000 + i), 1, decode(mod(i, 2), 0, 101, 102), 'N', sysdate from n;
@@ -270,3 +291,6 @@ insert into tervo_pcp.prateleira (id_prateleira, numero_prateleira, corredor, se
 insert into tervo_pcp.item_prateleira (id_item_prateleira, id_prateleira, ordem)
   with recursive n(i) as (select 1 from dual union all select i + 1 from n where i < 10)
   select (p.id_prateleira * 100) + n.i, p.id_prateleira, n.i from n, tervo_pcp.prateleira p;
+insert into tervo_pcp.pre_etiqueta (id_pre_etiqueta, id_alfa, id_linha_producao, sequencial_produto, amostra, data_criacao)
+  with recursive n(i) as (select 0 from dual union all select i + 1 from n where i < 299)
+  select 80001 + i, 'C' || (300000 + i), 9, decode(mod(i, 2), 0, 101, 102), 'N', sysdate from n;

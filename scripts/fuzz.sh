@@ -14,7 +14,7 @@ smoke=0
 if [ "${1:-}" = "--smoke" ]; then smoke=1; shift; fi
 seconds=${1:-$([ $smoke = 1 ] && echo 20 || echo 60)}
 build=${TERVO_FUZZ_BUILD_DIR:-$root/build-fuzz}
-targets=(caixa aplipack leitor balanca pacotes sql parametros zpl cp1252 url)
+targets=(caixa aplipack leitor balanca pacotes sql parametros zpl cp1252 url opcua)
 
 "$root/scripts/install-deps.sh"
 if ! dpkg-query -W -f='${Status}' clang libclang-rt-dev 2>/dev/null | grep -q "install ok installed.*install ok installed"; then

@@ -17,17 +17,25 @@ elif [ "${db#sqlite:}" = "$db" ]; then
 fi
 # The demo Torfresma line (line 1) starts by itself, and a simulated controller
 # feeds it good and bad boxes: watch the monitor fill and the labels land in
-# var/etiquetas. TERVO_DEMO_BOXES=0 opens the station without the simulator.
+# var/etiquetas. TERVO_DEMO_BOXES=0 opens the station without the simulator;
+# TERVO_DEMO_LINHA=9 runs the Asuan line on the simulated OPC UA PLC instead.
 boxes=${TERVO_DEMO_BOXES:-300}
+line=${TERVO_DEMO_LINHA:-1}
 sim_pid=""
-if [ "$boxes" -gt 0 ]; then
+if [ "$line" = 9 ] && [ "$boxes" -gt 0 ]; then
+  # The Asuan line (line 9): the simulated PLC serves its tags over OPC UA.
+  node "$root/tools/simulador-asuan/simulador.js" --porta 4841 --primeira "$(( 80001 + RANDOM % 100 ))" \
+    --quantidade "$boxes" > "$var/simulador-asuan.log" 2>&1 &
+  sim_pid=$!
+  echo "Simulador do CLP Asuan: caixas em $var/simulador-asuan.log"
+elif [ "$boxes" -gt 0 ]; then
   "$bin/tervo-sim-torfresma" --port 5101 --count "$boxes" --rate 2 --first "$(( 56789 + RANDOM % 100 ))" \
     > "$var/simulador-torfresma.log" 2>&1 &
   sim_pid=$!
   echo "Simulador da esteira Torfresma: respostas em $var/simulador-torfresma.log"
 fi
 trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true' EXIT
-run=("$bin/tervo-host" --db "$db" --station ESTACAO01 --line 1 --autostart "$@")
+run=("$bin/tervo-host" --db "$db" --station ESTACAO01 --line "$line" --autostart "$@")
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
   echo "Sem tela gráfica: abrindo a estação sob xvfb-run (para ver a janela, rode numa sessão gráfica)."
   xvfb-run -a "${run[@]}"

@@ -47,7 +47,7 @@ TEST_P(SchemaTest, EveryDefinedTableAndSequenceExists)
 TEST_P(SchemaTest, DemoDataLoadsOnlyIntoAnEmptyDatabase)
 {
     schema::loadDemoData(*database, tempDir.filePath(QStringLiteral("etiquetas")));
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.pre_etiqueta")).toInt(), 500);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.pre_etiqueta")).toInt(), 800);
     EXPECT_EQ(scalar(QStringLiteral("select fornecedor_esteira_automat from tervo_pcp.linha_producao "
                                     "where id_linha_producao = 1"))
                   .toString(),
@@ -56,7 +56,7 @@ TEST_P(SchemaTest, DemoDataLoadsOnlyIntoAnEmptyDatabase)
                     .toString()
                     .endsWith(QStringLiteral("etiquetas")));
     EXPECT_THROW(schema::loadDemoData(*database, tempDir.path()), db::Error);
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.pre_etiqueta")).toInt(), 500);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.pre_etiqueta")).toInt(), 800);
 }
 
 TEST_P(SchemaTest, AnOlderDatabaseGetsTheIndexesAndTheChangeCounter)

@@ -82,7 +82,7 @@ TEST(HostCli, InitDbThenSqlPrintsRows)
                              "and utiliza_esteira_automatizada = 1 order by 1")});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("id_linha_producao\tdescricao\n1\tDESOSSA 01 - ESTEIRA TORFRESMA\n"
-                                    "2\tEMBALAGEM 02 - LEITOR E BALANÇA\n"));
+                                    "2\tEMBALAGEM 02 - LEITOR E BALANÇA\n9\tDESOSSA 09 - ESTEIRA ASUAN\n"));
     r = host({QStringLiteral("sql"), QStringLiteral("--db"), url, QStringLiteral("select * from tervo.nada")});
     EXPECT_EQ(r.code, 2);
 }

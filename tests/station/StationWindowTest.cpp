@@ -97,6 +97,7 @@ TEST_P(StationWindowTest, LinesOfTheUserAndTodas)
     for (int i = 0; i < w.cbLinhaProducao->count(); ++i)
         linhas << w.cbLinhaProducao->itemText(i);
     EXPECT_EQ(linhas, (QStringList{QStringLiteral("DESOSSA 01 - ESTEIRA TORFRESMA"),
+                                   QStringLiteral("DESOSSA 09 - ESTEIRA ASUAN"),
                                    QStringLiteral("EMBALAGEM 02 - LEITOR E BALANÇA"), QStringLiteral("TODAS")}));
     window.reset();
     exec(QStringLiteral("delete tervo_pcp.usuario_linha_producao"));
