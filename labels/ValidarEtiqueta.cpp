@@ -165,7 +165,8 @@ void TGeraEtiquetaTesteira::ValidarEtiqueta()
 
         if (e.validaIdiomaProduto
             && !existe(QStringLiteral("TERVO_VEN.PRODUTO_PCP"), QStringLiteral("DESCRICAO"),
-                       QStringLiteral("SEQUENCIAL_PRODUTO"), QStringLiteral("ID_IDIOMA = ") + texto(e.idIdioma),
+                       QStringLiteral("SEQUENCIAL_PRODUTO"), // A number as SQL writes it: the record's value never becomes statement text.
+                       QStringLiteral("ID_IDIOMA = ") + QString::number(e.idIdioma.toDouble(), 'g', 15),
                        e.sequencialProduto))
             return falharValidacao(QStringLiteral("Idioma não cadastrado para o produto selecionado!"), 20);
 

@@ -51,6 +51,8 @@ for _ in $(seq 100); do [ -e "$tmp/portas/COM3" ] && [ -e "$tmp/portas/COM2" ] &
 port=5101
 while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$(( 20000 + RANDOM % 20000 )); done
 "$bin/tervo-host" sql --db "$db" "update tervo_pcp.linha_producao set port_automatizacao = $port where id_linha_producao = 1" >/dev/null
+# The demo's Asuan line needs its OPC simulator (node); the package is checked without it.
+"$bin/tervo-host" sql --db "$db" "update tervo_pcp.linha_producao set ativa = 0 where id_linha_producao = 9" >/dev/null
 TERVO_PASTA_PORTAS=$tmp/portas "$bin/tervo-host" check --db "$db" --station ESTACAO01 | tee "$tmp/check.txt" \
   || fail "check falhou"
 grep -q "✓ plug-in carregado de $tmp/raiz/usr/lib/tervo-producao/libtervo_producao.so" "$tmp/check.txt" \

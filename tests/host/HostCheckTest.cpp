@@ -37,6 +37,8 @@ protected:
         balanca = std::make_unique<test::PtyPair>(portas + QStringLiteral("/COM3"), portas + QStringLiteral("/balanca-sim"));
         ASSERT_TRUE(leitor->ok() && balanca->ok()) << "socat";
         port = test::closedPort();
+        // The Asuan line's OPC server is checked by its own tests; here it would only be one more ✗.
+        exec(QStringLiteral("update tervo_pcp.linha_producao set ativa = 0 where id_linha_producao = 9"));
         exec(QStringLiteral("update tervo_pcp.linha_producao set port_automatizacao = :p where id_linha_producao = 1"),
              {{QStringLiteral("p"), int(port)}});
         exec(QStringLiteral("update tervo_pcp.parametro_balanca set porta_impressora_1 = :p"),
