@@ -86,6 +86,7 @@ void CanalAsuan::falhaDeLeitura(CicloCaixa &c, QString erro)
     if (!m_foraDoAr) {
         // One row per outage and no error label: it is the link that failed, not a box.
         m_foraDoAr = true;
+        m_prontoAvisado = false;
         c.vERRO = std::move(erro);
         c.RegistrarErroConfiguracao(m_linha);
         m_janela.solicitarAtualizacao();
@@ -106,12 +107,13 @@ QString CanalAsuan::esperarCaixa(CicloCaixa &c)
         falhaDeLeitura(c, textoErro(ErroEsteira::E9996));
         return {};
     }
-    if (m_foraDoAr) {
+    if (m_foraDoAr && !m_prontoAvisado) {
         // The library reconnected: the controller hears again that the station is ready.
-        m_foraDoAr = false;
+        m_prontoAvisado = true;
         aguardando();
     }
     if (*identificador != QLatin1String("1")) {
+        m_foraDoAr = false;
         QThread::msleep(5);  // the controller has no box yet
         return {};
     }
@@ -125,6 +127,8 @@ QString CanalAsuan::esperarCaixa(CicloCaixa &c)
         if (!codigo->isEmpty())
             caixa += QChar(codigo->toInt());
     }
+    // Over only once a whole box reads: a read tag that keeps failing is one outage, one row.
+    m_foraDoAr = false;
     return caixa;
 }
 

@@ -39,6 +39,7 @@ private:
     std::shared_ptr<std::atomic<int>> m_escritasPendentes = std::make_shared<std::atomic<int>>(0);
     bool m_falhouAbertura = false;
     bool m_foraDoAr = false;  // reading thread: the server is unreachable since the last recorded row
+    bool m_prontoAvisado = false;  // reading thread: "ready" written again since the outage began
     double m_linha = 0;
 };
 
