@@ -3,6 +3,7 @@
 
 #include "Database.h"
 #include "DatabaseRoutines.h"
+#include "DbError.h"
 #include "ErrorGuard.h"
 #include "TThreadLeitura.h"
 
@@ -86,7 +87,22 @@ void TF_ProducaoAutomatizada::TimerThreadTimer()
         return;
     }
     btnInicioClick();
-    btnInicioClick();
+    reiniciarReciclagem();
+}
+
+void TF_ProducaoAutomatizada::reiniciarReciclagem()
+{
+    // The outage may show only now, when the new run reads its line: the station
+    // stopped for the recycle, so it starts again by itself once the database answers.
+    try {
+        btnInicioClick();
+    } catch (const db::DatabaseUnavailable &falha) {
+        mostrarStatus(QStringLiteral("Banco de dados indisponível - nova tentativa em instantes: ") + falha.message());
+        QTimer::singleShot(kAdiamentoReciclagemMs, this, [this] {
+            if (btnInicio->text() == QLatin1String("Iniciar"))
+                runGuarded(this, [this] { reiniciarReciclagem(); });
+        });
+    }
 }
 
 void TF_ProducaoAutomatizada::ExecutarDepoisThread(TThreadLeitura *thread)

@@ -156,6 +156,8 @@ private:
     void selecaoAutomatica();
     static int intervaloReciclagem();
     void agendarAtualizacao();
+    /// The second half of the recycle: starts the run, again later while the database is away.
+    void reiniciarReciclagem();
     void atualizarMonitor();
     double linhaDoMonitor() const;
 
