@@ -199,7 +199,9 @@ int32_t ConexaoOpc::numeroItens()
     std::deque<std::pair<NodeId, int>> fila{{NodeId::numerico(0, kPastaObjetos), 0}};
     std::set<std::string> vistos;
     while (!fila.empty() && m_navegados.size() < kMaximoNavegados) {
-        const auto [no, profundidade] = fila.front();
+        // Plain variables, not a structured binding: the lambda below captures the node.
+        const NodeId no = fila.front().first;
+        const int profundidade = fila.front().second;
         fila.pop_front();
         std::vector<Referencia> referencias;
         auto r = chamar([&](const CabecalhoPedido &c) { return pedidoNavegacao(c, std::span(&no, 1), 1000); });
