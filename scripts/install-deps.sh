@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config fonts-dejavu-core qt6-base-dev qt6-serialport-dev qt6-tools-dev
   qt6-tools-dev-tools qt6-l10n-tools libsqlite3-dev sqlite3 libpq-dev postgresql libcups2-dev cups cups-client
-  googletest libgtest-dev libgmock-dev socat xvfb xauth poppler-utils dpkg-dev)
+  googletest libgtest-dev libgmock-dev socat xvfb xauth poppler-utils dpkg-dev file)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
