@@ -108,13 +108,15 @@ void medir(const QString &nome, db::Database &d)
         db::Query dia(d.databaseName()), novos(d.databaseName());
         dia.SQL() = ConsultasJanela::mainTable();
         novos.SQL() = ConsultasJanela::mainTableNovos();
-        std::vector<double> inteiro, incremental;
+        std::vector<double> inteiro, incremental, consulta, conversao;
         for (int r = 0; r < kRodadas; ++r) {
             inteiro.push_back(cronometrar([&] {
-                dia.Close();
-                parametros(dia, linha);
-                dia.Open();
-                modelo.setLinhas(dia.Rows());
+                consulta.push_back(cronometrar([&] {
+                    dia.Close();
+                    parametros(dia, linha);
+                    dia.Open();
+                }));
+                conversao.push_back(cronometrar([&] { modelo.setLinhas(dia.Rows()); }));
                 QApplication::processEvents();
             }));
             // One more box of the line, and one shown row whose message changed.
@@ -137,6 +139,8 @@ void medir(const QString &nome, db::Database &d)
         }
         out << nome << ", " << (linha == 0 ? QStringLiteral("todas as linhas") : QStringLiteral("linha 1")) << " ("
             << modelo.rowCount() << " linhas do dia): recarga do dia " << mediana(inteiro)
+            << " (consulta " << mediana(consulta).section(u',', 0, 0) << ", conversão "
+            << mediana(conversao).section(u',', 0, 0) << ")"
             << "; atualização incremental " << mediana(incremental) << " (" << kRodadas << " rodadas)\n";
     }
     plano(QStringLiteral("do dia"), d, ConsultasJanela::mainTable(), false);

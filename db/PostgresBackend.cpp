@@ -17,6 +17,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 #include <vector>
 
 namespace tervo::db {
@@ -71,20 +73,24 @@ QVariant cellValue(PGresult *r, int row, int col)
         return QVariant(raw[0] == 't');
     case kInt2:
     case kInt4:
-    case kInt8:
-        return QVariant(QByteArray(raw, len).toLongLong());
+    case kInt8: {
+        // Straight from libpq's text: a monitor reload converts a few hundred thousand values.
+        qlonglong v = 0;
+        std::from_chars(raw, raw + len, v);
+        return QVariant(v);
+    }
     case kFloat4:
     case kFloat8:
         return QVariant(QByteArray(raw, len).toDouble());
     case kNumeric: {
-        const QByteArray b(raw, len);
-        if (!b.contains('.') && !b.contains('e') && !b.contains('N')) {
-            bool ok = false;
-            const qlonglong v = b.toLongLong(&ok);
-            if (ok)
+        const std::string_view texto(raw, size_t(len));
+        if (texto.find_first_of(".eEN") == std::string_view::npos) {
+            qlonglong v = 0;
+            const auto [fim, erro] = std::from_chars(raw, raw + len, v);
+            if (erro == std::errc() && fim == raw + len)
                 return QVariant(v);
         }
-        return QVariant(b.toDouble());
+        return QVariant(QByteArray(raw, len).toDouble());
     }
     case kDate:
     case kTimestamp:

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QLoggingCategory>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
@@ -107,7 +108,17 @@ FieldKind declaredKind(const char *decl)
     return FieldKind::Float;
 }
 
-QVariant columnValue(sqlite3_stmt *st, int col)
+/// What a column's declared type says of its text values; looked up once per
+/// result, not per value.
+enum class TextoDeclarado { Data, Outro, Nenhum };
+
+TextoDeclarado textoDeclarado(sqlite3_stmt *st, int col)
+{
+    const char *decl = sqlite3_column_decltype(st, col);
+    return !decl ? TextoDeclarado::Nenhum : isDateDecl(decl) ? TextoDeclarado::Data : TextoDeclarado::Outro;
+}
+
+QVariant columnValue(sqlite3_stmt *st, int col, TextoDeclarado decl)
 {
     switch (sqlite3_column_type(st, col)) {
     case SQLITE_NULL:
@@ -122,10 +133,9 @@ QVariant columnValue(sqlite3_stmt *st, int col)
     default: {
         const QString s = QString::fromUtf8(
             reinterpret_cast<const char *>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col));
-        const char *decl = sqlite3_column_decltype(st, col);
         // Expressions carry no declared type: a value in the stored date-time
         // form (a bound date, SYSDATE, TRUNC) reads back as a date-time.
-        if (isDateDecl(decl) || (!decl && s.size() == 19 && s[4] == u'-' && s[7] == u'-' && s[10] == u' '
+        if (decl == TextoDeclarado::Data || (decl == TextoDeclarado::Nenhum && s.size() == 19 && s[4] == u'-' && s[7] == u'-' && s[10] == u' '
                                  && s[13] == u':' && s[16] == u':')) {
             const QDateTime dt = parseDateTimeText(s);
             if (dt.isValid())
@@ -244,15 +254,17 @@ ResultSet SqliteBackend::execute(const PreparedStatement &stmt, const QVector<QV
         int rc = sqlite3_step(st);
         // Columns only after the first step: a schema change re-prepares the statement there.
         const int ncol = sqlite3_column_count(st);
+        QVarLengthArray<TextoDeclarado, 32> textos;
         for (int c = 0; c < ncol; ++c) {
             rs.columns << QString::fromUtf8(sqlite3_column_name(st, c));
             rs.kinds << declaredKind(sqlite3_column_decltype(st, c));
+            textos.push_back(textoDeclarado(st, c));
         }
         for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
             QVector<QVariant> row;
             row.reserve(ncol);
             for (int c = 0; c < ncol; ++c)
-                row.push_back(columnValue(st, c));
+                row.push_back(columnValue(st, c, textos[c]));
             rs.rows.push_back(std::move(row));
         }
         if (rc == SQLITE_SCHEMA && rs.rows.isEmpty() && tentativa == 0) {
