@@ -1,5 +1,6 @@
 #include "PrinterOutput.h"
 
+#include "ConexoesImpressora.h"
 #include "Cp1252.h"
 #include "CupsJob.h"
 #include "DbError.h"
@@ -19,6 +20,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 #include <atomic>
 #include <optional>
 #include <vector>
@@ -74,24 +76,29 @@ QString mensagemEtapa(Etapa e, const QString &porta)
     return {};
 }
 
-std::vector<Etapa> enviarTcp(const QString &porta, const QByteArray &dados)
+/// A new connection to the printer, within the connect time-out and letting
+/// go at once when the run is stopped; null with the stage that failed.
+std::unique_ptr<QTcpSocket> conectar(const QUrl &url, Etapa &falha)
 {
-    const QUrl url(porta);
-    if (!url.isValid() || url.host().isEmpty())
-        return {Etapa::Conexao};
     QElapsedTimer relogio;
     relogio.start();
     const QHostAddress endereco = enderecoComPrazo(url.host(), kConnectTimeoutMs);
+    falha = Etapa::Abertura;
     if (endereco.isNull())
-        return {Etapa::Abertura};
-    QTcpSocket socket;
-    socket.connectToHost(endereco, quint16(url.port(9100)));
-    while (!socket.waitForConnected(kFatiaMs)) {
-        if (socket.state() == QAbstractSocket::UnconnectedState || relogio.elapsed() >= kConnectTimeoutMs
+        return nullptr;
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(endereco, quint16(url.port(9100)));
+    while (!socket->waitForConnected(kFatiaMs)) {
+        if (socket->state() == QAbstractSocket::UnconnectedState || relogio.elapsed() >= kConnectTimeoutMs
             || InterrupcaoImpressao::solicitada())
-            return {Etapa::Abertura};
+            return nullptr;
     }
-    std::vector<Etapa> falhas;
+    return socket;
+}
+
+/// Writes the whole label; gives up when the printer stops taking data or the run is stopped.
+bool escreverTcp(QTcpSocket &socket, const QByteArray &dados)
+{
     qint64 escrito = socket.write(dados);
     QElapsedTimer parado;
     parado.start();
@@ -101,18 +108,41 @@ std::vector<Etapa> enviarTcp(const QString &porta, const QByteArray &dados)
         if (socket.bytesToWrite() < antes)
             parado.restart();
         if (socket.state() != QAbstractSocket::ConnectedState || parado.elapsed() >= kWriteTimeoutMs
-            || InterrupcaoImpressao::solicitada()) {
-            escrito = -1;
-            break;
-        }
+            || InterrupcaoImpressao::solicitada())
+            return false;
     }
-    if (escrito != dados.size()) {
+    return escrito == dados.size();
+}
+
+std::vector<Etapa> enviarTcp(const QString &porta, const QByteArray &dados)
+{
+    const QUrl url(porta);
+    if (!url.isValid() || url.host().isEmpty())
+        return {Etapa::Conexao};
+    ConexoesImpressora *mantidas = ConexoesImpressora::atual();
+    const QString destino = url.host().toLower() + u':' + QString::number(url.port(9100));
+    // A kept connection found closed is replaced before anything is written to
+    // it; once a label's bytes went out, a failure is that label's and it is
+    // not sent again (the printer may have printed part of it).
+    std::unique_ptr<QTcpSocket> socket = mantidas ? mantidas->tomar(destino) : nullptr;
+    if (!socket) {
+        Etapa falha{};
+        socket = conectar(url, falha);
+        if (!socket)
+            return {falha};
+    }
+    if (!escreverTcp(*socket, dados)) {
         // A printer that stopped reading would hold a graceful close as long again.
-        socket.abort();
+        socket->abort();
         return {Etapa::Envio};
     }
-    socket.disconnectFromHost();
-    if (socket.state() != QAbstractSocket::UnconnectedState && !socket.waitForDisconnected(kWriteTimeoutMs))
+    if (mantidas) {
+        mantidas->devolver(destino, std::move(socket));
+        return {};
+    }
+    std::vector<Etapa> falhas;
+    socket->disconnectFromHost();
+    if (socket->state() != QAbstractSocket::UnconnectedState && !socket->waitForDisconnected(kWriteTimeoutMs))
         falhas.push_back(Etapa::Fechamento);
     return falhas;
 }

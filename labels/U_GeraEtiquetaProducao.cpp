@@ -7,6 +7,7 @@
 #include "InterrupcaoImpressao.h"
 #include "NumeroCaixa.h"
 #include "Query.h"
+#include "TrabalhadorEtiqueta.h"
 #include "U_EtiquetaZPL.h"
 #include "U_MensagemPadrao.h"
 #include "UiThread.h"
@@ -127,9 +128,23 @@ TGeraEtiquetaTesteira::TGeraEtiquetaTesteira(const TEtiqueta &etq, bool etqInter
                                                                    : etiqueta.dataBaseName.trimmed();
 }
 
-std::shared_ptr<TEtiquetaConclusao> TGeraEtiquetaTesteira::CriarEtq(const TEtiqueta &etq, bool etqInterna)
+std::shared_ptr<TEtiquetaConclusao> TGeraEtiquetaTesteira::CriarEtq(const TEtiqueta &etq, bool etqInterna,
+                                                                    TrabalhadorEtiqueta *trabalhador)
 {
     auto conclusao = std::make_shared<TEtiquetaConclusao>();
+    if (trabalhador) {
+        // The run object is made, run and released on the worker's thread;
+        // its own thread is never started.
+        trabalhador->executar([etq, etqInterna, conclusao] {
+            try {
+                TGeraEtiquetaTesteira execucao(etq, etqInterna, conclusao);
+                execucao.run();
+            } catch (...) {
+                conclusao->Concluir(false, {});
+            }
+        });
+        return conclusao;
+    }
     auto *thread = new TGeraEtiquetaTesteira(etq, etqInterna, conclusao);
     // The run releases itself: the UI thread's loop deletes the object after it ends.
     if (QCoreApplication *app = QCoreApplication::instance())

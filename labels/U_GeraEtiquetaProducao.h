@@ -11,6 +11,8 @@
 
 namespace tervo {
 
+class TrabalhadorEtiqueta;
+
 /// What a label run reports to whoever waits for it. Shared by the run and
 /// the waiter, so it stays valid after the run's thread has released itself.
 class TEtiquetaConclusao {
@@ -57,7 +59,10 @@ class TGeraEtiquetaTesteira : public QThread {
     Q_OBJECT
 public:
     /// Starts a run on a copy of `etq`; the result tells when it has ended.
-    static std::shared_ptr<TEtiquetaConclusao> CriarEtq(const TEtiqueta &etq, bool etqInterna);
+    /// With a worker, the run is queued on the worker's thread (and its
+    /// printer connections) instead of a thread of its own.
+    static std::shared_ptr<TEtiquetaConclusao> CriarEtq(const TEtiqueta &etq, bool etqInterna,
+                                                        TrabalhadorEtiqueta *trabalhador = nullptr);
 
     /// The process-wide lock that direct (non-spooler) runs hold for their whole
     /// run, so two runs' printer output and database work never interleave.

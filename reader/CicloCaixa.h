@@ -23,6 +23,7 @@ class DatabaseUnavailable;
 class Query;
 }
 class TEtiquetaConclusao;
+class TrabalhadorEtiqueta;
 
 /// The per-box work of the reading thread: reading a box on the line's
 /// channel, its checks, lot separation, registration, label and answer.
@@ -31,6 +32,7 @@ class CicloCaixa {
 public:
     using Consultas = std::map<QString, std::unique_ptr<db::Query>>;
     CicloCaixa(JanelaProducao &janela, Consultas &consultas, std::function<bool()> parar);
+    ~CicloCaixa();
     /// A run's own queries (UI thread): the window's templates, and its selection
     /// and parameter queries copied with their rows, so a recycled run that is
     /// still ending never shares a query object with the new one.
@@ -129,6 +131,10 @@ public:
     QVariant empresaDaPreEtiqueta;
     QString idAlfa;
     std::shared_ptr<TEtiquetaConclusao> v_gera_etiqueta;
+    /// The worker the box's labels run on (made at the first label), and its
+    /// end on this thread, after the labels still queued.
+    TrabalhadorEtiqueta &etiquetas();
+    void encerrarEtiquetas();
 
     // Scale of a reader-and-scale station.
     TParametrizacaoPeriferico parametroPeriferico;
@@ -170,6 +176,7 @@ private:
     void etiquetaNaoImpressa(const QString &mensagem);
     void avisarEtiqueta(const QString &mensagem);
 
+    std::unique_ptr<TrabalhadorEtiqueta> m_etiquetas;  ///< made at the first label
     double m_loteEntradaSemEtiqueta = 0;  ///< lot entry to cancel with the box's rejection
     bool m_impressoraEmFalha = false;  ///< the last label did not print
     bool m_avisoAberto = true;         ///< the window may show an outage (a former run's too)

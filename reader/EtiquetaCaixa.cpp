@@ -8,6 +8,7 @@
 #include "Query.h"
 #include "RegrasEtiqueta.h"
 #include "TEtiqueta.h"
+#include "TrabalhadorEtiqueta.h"
 #include "U_GeraEtiquetaProducao.h"
 #include "UiThread.h"
 
@@ -128,7 +129,7 @@ void CicloCaixa::GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa)
             {v_especieReclassificacao, parametros.FieldByName(QStringLiteral("RECLASSIFICACAO")).Value()});
         e.especieMovimento = movimento.especie;
         e.tipoMovimento = movimento.tipo.toDouble();
-        v_gera_etiqueta = TGeraEtiquetaTesteira::CriarEtq(e, false);
+        v_gera_etiqueta = TGeraEtiquetaTesteira::CriarEtq(e, false, &etiquetas());
     } catch (const std::exception &) {
         falhaEtiqueta();
         return;
@@ -147,6 +148,15 @@ void CicloCaixa::GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa)
     if (m_avisoAberto)
         avisarEtiqueta(QString());
 }
+
+TrabalhadorEtiqueta &CicloCaixa::etiquetas()
+{
+    if (!m_etiquetas)
+        m_etiquetas = std::make_unique<TrabalhadorEtiqueta>();
+    return *m_etiquetas;
+}
+
+void CicloCaixa::encerrarEtiquetas() { m_etiquetas.reset(); }
 
 void CicloCaixa::etiquetaNaoImpressa(const QString &mensagem)
 {

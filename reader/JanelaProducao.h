@@ -16,7 +16,7 @@ namespace db {
 class Query;
 }
 class DivisorPacotes;
-
+class TrabalhadorEtiqueta;
 
 /// What the reading thread needs of the station window: its selection and
 /// parameter queries, the query templates it copies, the mailbox fields the
@@ -83,7 +83,7 @@ public:
     /// Asks for a monitor refresh without waiting for it (any thread).
     virtual void solicitarAtualizacao() = 0;
     /// Prints an error label for a recorded box (runs on the calling thread and blocks).
-    virtual bool ImpressaoErro(int qtd, double idioma, const QString &numeroCaixa) = 0;
+    virtual bool ImpressaoErro(int qtd, double idioma, const QString &numeroCaixa, TrabalhadorEtiqueta *trabalhador) = 0;
 };
 
 } // namespace tervo

@@ -4,6 +4,7 @@
 #include "ConsultasLeitura.h"
 #include "FormatSettings.h"
 #include "Query.h"
+#include "TrabalhadorEtiqueta.h"
 
 #include <QThread>
 
@@ -13,6 +14,8 @@ CicloCaixa::CicloCaixa(JanelaProducao &janela, Consultas &consultas, std::functi
     : m_janela(janela), m_consultas(consultas), m_parar(std::move(parar))
 {
 }
+
+CicloCaixa::~CicloCaixa() = default;
 
 CicloCaixa::Consultas CicloCaixa::copiarConsultas(JanelaProducao &janela)
 {

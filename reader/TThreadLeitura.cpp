@@ -99,6 +99,7 @@ void TThreadLeitura::run()
         std::lock_guard lock(m_erroMutex);
         m_erroFinal = QString::fromLocal8Bit(e.what());
     }
+    m_ciclo->encerrarEtiquetas();
     if (!erroFinal().isEmpty()) {
         // A run that died must not leave the window looking like it runs.
         m_janela.setErroThread(true);
@@ -171,7 +172,7 @@ void TThreadLeitura::Execute()
         // The error label prints the recorded row: none while the database is out of
         // reach; none while the printer is known to be down (each box would wait for it twice).
         if (c.vImprimiEtiquetaErro == 1 && !id.isEmpty() && !c.impressoraEmFalha()
-            && !m_janela.ImpressaoErro(1, c.idioma_padrao.toDouble(), id))
+            && !m_janela.ImpressaoErro(1, c.idioma_padrao.toDouble(), id, &c.etiquetas()))
             c.erroNaoImpresso();
         m_canal->responder(c, false);
         registrarCaixaNoLog(c, *m_canal, linhaSelecionada);

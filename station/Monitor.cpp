@@ -158,7 +158,8 @@ void TF_ProducaoAutomatizada::btnTabelaErrosClick()
     preview.Execute([this](QPagedPaintDevice &device) { renderizarTabelaErros(device); });
 }
 
-bool TF_ProducaoAutomatizada::ImpressaoErro(int qtd, double idioma, const QString &numeroCaixa)
+bool TF_ProducaoAutomatizada::ImpressaoErro(int qtd, double idioma, const QString &numeroCaixa,
+                                            TrabalhadorEtiqueta *trabalhador)
 {
     try {
         TEtiqueta e;
@@ -185,7 +186,8 @@ bool TF_ProducaoAutomatizada::ImpressaoErro(int qtd, double idioma, const QStrin
         e.nomeTerminal = estacao();
         e.mensagensAoChamador = true;
         // The reading thread waits here: a dead printer must not hold the line.
-        const auto run = TGeraEtiquetaTesteira::CriarEtq(e, false);
+        // On the box labels' worker: same printer connection, and in the order of the boxes.
+        const auto run = TGeraEtiquetaTesteira::CriarEtq(e, false, trabalhador);
         QString falha;
         if (!run->AguardarComLimite(limiteEsperaEtiquetaMs())) {
             falha = QStringLiteral("A etiqueta de erro não terminou em %1 s.").arg(limiteEsperaEtiquetaMs() / 1000);

@@ -91,7 +91,7 @@ public:
     bool atualizacaoPendente() const { return m_atualizacaoPedida || m_temporizadorMonitor.isActive(); }
     void btnTabelaErrosClick();
     void Monitoragem(const QString &mensagem) override;
-    bool ImpressaoErro(int qtd, double idioma, const QString &numeroCaixa) override;
+    bool ImpressaoErro(int qtd, double idioma, const QString &numeroCaixa, TrabalhadorEtiqueta *trabalhador) override;
     /// Whether a TCP connection to the address and port succeeds within 200 ms.
     static bool PortIsOpen(int porta, const QString &endereco);
 

@@ -90,9 +90,8 @@ TEST_P(HostCheckTest, AllItemsHoldWithTheSimulatedDevices)
                                     QStringLiteral("✓ layout 1 (Etiqueta testeira de caixa (ZPL)): ZPL de 203 dpi presente")})
         EXPECT_TRUE(all.contains(expected)) << expected.toStdString() << "\n" << all.toStdString();
     // The reachability probe connects and sends nothing.
-    ASSERT_TRUE(printer.waitFor(1));
-    for (const QByteArray &sent : printer.received())
-        EXPECT_TRUE(sent.isEmpty()) << "nothing is printed without --print-test-label: " << sent.toStdString();
+    ASSERT_TRUE(printer.waitForClosed(1));
+    EXPECT_TRUE(printer.received().isEmpty()) << "nothing is printed without --print-test-label";
 }
 
 TEST_P(HostCheckTest, EachFaultGivesItsLineAndHint)

@@ -334,8 +334,8 @@ TEST(PrinterOutput, DiagnosisReachesEachFormAsPrintingWouldWithoutPrinting)
     EXPECT_EQ(DiagnosticarPortaImpressora(QStringLiteral("ZEBRA")).destino, zebra);
     EXPECT_EQ(QFileInfo(zebra).size(), 0) << "nothing is written to a device";
     EXPECT_TRUE(QDir(pasta.path()).entryList(QDir::Files).isEmpty()) << "no label file is made in a folder";
-    ASSERT_TRUE(sink.waitFor(1));
-    EXPECT_TRUE(sink.received().value(0).isEmpty()) << "the network printer only sees a connection";
+    ASSERT_TRUE(sink.waitForClosed(1));
+    EXPECT_TRUE(sink.received().isEmpty()) << "the network printer only sees a connection";
     QFile::setPermissions(somenteLeitura, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qunsetenv("TERVO_PASTA_PORTAS");
 }

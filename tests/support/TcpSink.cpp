@@ -44,38 +44,83 @@ TcpSink::~TcpSink()
 
 QString TcpSink::url() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_port); }
 
+void TcpSink::guardar(QByteArray &pendente, bool fim)
+{
+    std::lock_guard lock(m_mutex);
+    for (qsizetype xz; (xz = pendente.indexOf("^XZ")) >= 0;) {
+        qsizetype corte = xz + 3;
+        while (corte < pendente.size() && (pendente[corte] == '\r' || pendente[corte] == '\n'))
+            ++corte;
+        if (corte == pendente.size() && !fim && !pendente.endsWith('\n'))
+            break;  // its line end may still be on its way
+        m_received.push_back(pendente.left(corte));
+        pendente.remove(0, corte);
+    }
+    if (fim && !pendente.isEmpty()) {
+        // Line ends alone belong to the label before them.
+        if (pendente.trimmed().isEmpty() && !m_received.isEmpty())
+            m_received.last() += pendente;
+        else
+            m_received.push_back(pendente);
+        pendente.clear();
+    }
+}
+
 void TcpSink::serve()
 {
+    struct Conexao {
+        int fd;
+        QByteArray pendente;
+    };
+    std::vector<Conexao> conexoes;
     while (!m_stop) {
-        pollfd p{m_listen, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0)
-            continue;
-        const int c = ::accept(m_listen, nullptr, nullptr);
-        if (c < 0)
-            continue;
-        if (m_leitura == Leitura::Nunca) {
-            m_parados.push_back(c);  // held open, never read, closed at the end
+        std::vector<pollfd> p{{m_listen, POLLIN, 0}};
+        for (const Conexao &c : conexoes)
+            p.push_back({c.fd, POLLIN, 0});
+        if (m_drop.exchange(false)) {
+            for (Conexao &c : conexoes) {
+                guardar(c.pendente, true);
+                ::close(c.fd);
+                --m_abertas;
+            }
+            conexoes.clear();
             continue;
         }
-        QByteArray data;
-        char buf[4096];
-        for (;;) {
-            pollfd q{c, POLLIN, 0};
-            if (::poll(&q, 1, 50) <= 0) {
-                if (m_stop)
-                    break;
+        if (::poll(p.data(), nfds_t(p.size()), 50) <= 0)
+            continue;
+        if (p[0].revents & POLLIN) {
+            const int c = ::accept(m_listen, nullptr, nullptr);
+            if (c >= 0) {
+                ++m_aceitas;
+                if (m_leitura == Leitura::Nunca)
+                    m_parados.push_back(c);  // held open, never read, closed at the end
+                else
+                    conexoes.push_back({c, {}}), ++m_abertas;
+            }
+        }
+        for (size_t i = 1; i < p.size(); ++i) {
+            if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            Conexao &c = conexoes[i - 1];
+            char buf[4096];
+            const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+            if (n > 0) {
+                c.pendente.append(buf, n);
+                guardar(c.pendente, false);
+                if (m_leitura == Leitura::Lenta)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 continue;
             }
-            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
-            if (n <= 0)
-                break;
-            data.append(buf, n);
-            if (m_leitura == Leitura::Lenta)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            guardar(c.pendente, true);
+            ::close(c.fd);
+            c.fd = -1;
+            --m_abertas;
         }
-        ::close(c);
-        std::lock_guard lock(m_mutex);
-        m_received.push_back(data);
+        std::erase_if(conexoes, [](const Conexao &c) { return c.fd < 0; });
+    }
+    for (Conexao &c : conexoes) {
+        guardar(c.pendente, true);
+        ::close(c.fd);
     }
 }
 
@@ -94,6 +139,23 @@ bool TcpSink::waitFor(int count, int ms) const
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return received().size() >= count;
+}
+
+void TcpSink::dropConnections()
+{
+    m_drop = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (m_drop && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+bool TcpSink::waitForClosed(int count, int ms) const
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto fechadas = [&] { return m_aceitas >= count && m_abertas == 0; };
+    while (!fechadas() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return fechadas();
 }
 
 namespace {

@@ -10,8 +10,11 @@
 
 namespace tervo::test {
 
-/// A label printer's raw port on loopback: accepts connections one after the
-/// other and keeps what each one sent. Runs on its own thread.
+/// A label printer's raw port on loopback: serves its connections side by
+/// side and keeps each label they send (a ZPL format up to its "^XZ" and the
+/// line ends after it), and whatever else a connection sent before it closed.
+/// A station keeps its connection open between labels, so labels, not
+/// connections, are what it counts. Runs on its own thread.
 class TcpSink {
 public:
     enum class Leitura {
@@ -26,18 +29,28 @@ public:
 
     quint16 port() const { return m_port; }
     QString url() const;
-    /// The data of each finished connection, in order of arrival.
+    /// Each label, in order of arrival.
     QList<QByteArray> received() const;
-    /// Waits until `count` connections have finished (or `ms` pass).
+    /// Waits until `count` labels have arrived (or `ms` pass).
     bool waitFor(int count, int ms = 10000) const;
+    /// Closes every open connection from the printer's side, as a printer that
+    /// drops idle connections or restarts does.
+    void dropConnections();
+    /// Waits until `count` connections have been accepted and all have closed.
+    bool waitForClosed(int count, int ms = 10000) const;
+    /// Connections accepted so far, and those still open.
+    int connections() const { return m_aceitas; }
+    int openConnections() const { return m_abertas; }
 
 private:
     void serve();
     int m_listen = -1;
     quint16 m_port = 0;
     Leitura m_leitura = Leitura::Normal;
+    void guardar(QByteArray &pendente, bool fim);
     std::vector<int> m_parados;  // connections a jammed printer holds (its thread's only)
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop{false}, m_drop{false};
+    std::atomic<int> m_aceitas{0}, m_abertas{0};
     mutable std::mutex m_mutex;  // guards m_received
     QList<QByteArray> m_received;
     std::thread m_thread;
