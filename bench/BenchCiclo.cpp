@@ -49,7 +49,7 @@ struct Opcoes {
     int longa = 100000;                    // boxes of the long run (0: none)
 };
 
-/// A label printer that takes and drops everything, on its own thread.
+/// A label printer that takes and drops everything, one connection at a time, on its own thread.
 class Impressora : public QThread {
 public:
     quint16 porta = 0;
@@ -62,10 +62,12 @@ public:
         pronta = true;
         while (!isInterruptionRequested()) {
             if (s.waitForNewConnection(20)) {
-                QTcpSocket *c = s.nextPendingConnection();
-                while (c->state() == QAbstractSocket::ConnectedState && c->waitForReadyRead(200))
-                    c->readAll();
-                delete c;
+                // Held as long as the station keeps it open, as a printer does.
+                std::unique_ptr<QTcpSocket> c(s.nextPendingConnection());
+                while (c->state() == QAbstractSocket::ConnectedState && !isInterruptionRequested()) {
+                    if (c->waitForReadyRead(200))
+                        c->readAll();
+                }
             }
         }
     }

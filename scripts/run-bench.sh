@@ -4,7 +4,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" -DTERVO_BUILD_TESTS=OFF
+build=${TERVO_BUILD_DIR:-$root/build}
+# A first build needs no tests; an existing one keeps its own settings.
+if [ -f "$build/CMakeCache.txt" ]; then
+    "$root/scripts/build.sh"
+else
+    "$root/scripts/build.sh" -DTERVO_BUILD_TESTS=OFF
+fi
 pgdir=$(mktemp -d /tmp/tervo-pg.XXXXXX)
 chmod 755 "$pgdir"
 cleanup() { "$root/scripts/pg-cluster.sh" stop "$pgdir/data" || true; rm -rf "$pgdir"; }
@@ -12,7 +18,6 @@ trap cleanup EXIT
 export TERVO_BENCH_PG_URL
 # Durable, as a plant's server runs.
 TERVO_BENCH_PG_URL=$(TERVO_PG_FSYNC=on "$root/scripts/pg-cluster.sh" start "$pgdir/data" $(( 20000 + RANDOM % 20000 )))
-build=${TERVO_BUILD_DIR:-$root/build}
 echo "máquina: $(nproc) núcleos ($(uname -m)), carga $(cut -d' ' -f1-3 /proc/loadavg)"
 "$build/bench/bench_monitor"
 "$build/bench/bench_ciclo" "$@"
