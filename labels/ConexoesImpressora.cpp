@@ -1,5 +1,7 @@
 #include "ConexoesImpressora.h"
 
+#include "EntregaTcp.h"
+
 #include <QTcpSocket>
 
 #include <cerrno>
@@ -10,24 +12,43 @@ namespace tervo {
 namespace {
 thread_local ConexoesImpressora *t_atual = nullptr;
 
-/// Whether the peer still holds the connection open. What a printer sends on
-/// its own (a status line) is read and dropped: nothing here asks for it.
-bool aberta(QTcpSocket &socket)
+/// Reads and drops what a printer sent on its own (a status line): nothing
+/// here asks for it, and unread data would turn our close into a reset that
+/// can cost the printer the last label. False when the printer closed its end.
+bool drenar(int fd)
 {
-    if (socket.state() != QAbstractSocket::ConnectedState)
-        return false;
-    const int fd = int(socket.socketDescriptor());
     char lixo[512];
     for (;;) {
         const ssize_t n = ::recv(fd, lixo, sizeof lixo, MSG_DONTWAIT);
         if (n > 0)
             continue;
         if (n == 0)
-            return false;  // the printer closed its end
+            return false;
         if (errno == EINTR)
             continue;
         return errno == EAGAIN || errno == EWOULDBLOCK;
     }
+}
+
+/// Whether the printer still holds the connection open, with every byte of
+/// the labels before acknowledged.
+bool aberta(QTcpSocket &socket)
+{
+    if (socket.state() != QAbstractSocket::ConnectedState)
+        return false;
+    const int fd = int(socket.socketDescriptor());
+    return drenar(fd) && naoConfirmados(fd) == 0;
+}
+
+/// Closed the way a connection per label is: the last label's bytes are
+/// acknowledged already, so a graceful close loses nothing.
+void fechar(QTcpSocket &socket)
+{
+    if (socket.state() == QAbstractSocket::ConnectedState)
+        drenar(int(socket.socketDescriptor()));
+    socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState)
+        socket.waitForDisconnected(1000);
 }
 } // namespace
 
@@ -37,7 +58,7 @@ ConexoesImpressora::~ConexoesImpressora()
 {
     t_atual = m_anterior;
     for (auto &[destino, c] : m_conexoes)
-        c.socket->abort();
+        fechar(*c.socket);
 }
 
 ConexoesImpressora *ConexoesImpressora::atual() { return t_atual; }
@@ -67,10 +88,7 @@ void ConexoesImpressora::fecharOciosas(std::chrono::milliseconds ocioso)
     std::erase_if(m_conexoes, [&](auto &par) {
         if (agora - par.second.uso < ocioso)
             return false;
-        // Graceful: the last label's bytes are already on their way.
-        par.second.socket->disconnectFromHost();
-        if (par.second.socket->state() != QAbstractSocket::UnconnectedState)
-            par.second.socket->waitForDisconnected(1000);
+        fechar(*par.second.socket);
         return true;
     });
 }

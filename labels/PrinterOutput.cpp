@@ -2,6 +2,7 @@
 
 #include "ConexoesImpressora.h"
 #include "Cp1252.h"
+#include "EntregaTcp.h"
 #include "CupsJob.h"
 #include "DbError.h"
 #include "InterrupcaoImpressao.h"
@@ -22,7 +23,9 @@
 #include <algorithm>
 #include <memory>
 #include <atomic>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <cerrno>
@@ -99,6 +102,9 @@ std::unique_ptr<QTcpSocket> conectar(const QUrl &url, Etapa &falha)
 /// Writes the whole label; gives up when the printer stops taking data or the run is stopped.
 bool escreverTcp(QTcpSocket &socket, const QByteArray &dados)
 {
+    // A kept connection has no connect step in which a stop could be seen.
+    if (InterrupcaoImpressao::solicitada())
+        return false;
     qint64 escrito = socket.write(dados);
     QElapsedTimer parado;
     parado.start();
@@ -112,6 +118,31 @@ bool escreverTcp(QTcpSocket &socket, const QByteArray &dados)
             return false;
     }
     return escrito == dados.size();
+}
+
+/// Waits until the printer's TCP has acknowledged the whole label. A printer
+/// switched off or unplugged under an open connection takes nothing, while our
+/// send buffer takes several labels: without this they would count as printed.
+/// Gives up after the write time-out without progress, or when the run is stopped.
+bool confirmadaPelaImpressora(const QTcpSocket &socket)
+{
+    const int fd = int(socket.socketDescriptor());
+    QElapsedTimer parado;
+    parado.start();
+    int antes = -1;
+    for (std::chrono::microseconds pausa(20);; pausa = std::min(2 * pausa, std::chrono::microseconds(2000))) {
+        const int resta = naoConfirmados(fd);
+        if (resta == 0)
+            return true;
+        if (resta < 0 || InterrupcaoImpressao::solicitada())
+            return false;
+        if (antes < 0 || resta < antes)
+            parado.restart();
+        else if (parado.elapsed() >= kWriteTimeoutMs)
+            return false;
+        antes = resta;
+        std::this_thread::sleep_for(pausa);
+    }
 }
 
 std::vector<Etapa> enviarTcp(const QString &porta, const QByteArray &dados)
@@ -131,7 +162,7 @@ std::vector<Etapa> enviarTcp(const QString &porta, const QByteArray &dados)
         if (!socket)
             return {falha};
     }
-    if (!escreverTcp(*socket, dados)) {
+    if (!escreverTcp(*socket, dados) || !confirmadaPelaImpressora(*socket)) {
         // A printer that stopped reading would hold a graceful close as long again.
         socket->abort();
         return {Etapa::Envio};

@@ -2,11 +2,13 @@
 
 #include "ConexoesImpressora.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 namespace tervo {
 
-TrabalhadorEtiqueta::TrabalhadorEtiqueta() : m_thread(QThread::create([this] { laco(); }))
+TrabalhadorEtiqueta::TrabalhadorEtiqueta()
+    : m_fila(std::make_shared<Fila>()), m_thread(QThread::create([fila = m_fila] { laco(*fila); }))
 {
     m_thread->setObjectName(QStringLiteral("etiquetas"));
     m_thread->start();
@@ -15,20 +17,28 @@ TrabalhadorEtiqueta::TrabalhadorEtiqueta() : m_thread(QThread::create([this] { l
 TrabalhadorEtiqueta::~TrabalhadorEtiqueta()
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_fim = true;
+        std::lock_guard lock(m_fila->mutex);
+        m_fila->fim = true;
     }
-    m_cv.notify_all();
-    m_thread->wait();
+    m_fila->cv.notify_all();
+    if (m_thread->wait(kLimiteFimMs))
+        return;
+    // Still held: the thread owns its queue and is released by the UI thread's loop when it ends.
+    QThread *thread = m_thread.release();
+    if (QCoreApplication *app = QCoreApplication::instance())
+        thread->moveToThread(app->thread());
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isFinished())
+        thread->deleteLater();
 }
 
 void TrabalhadorEtiqueta::executar(std::function<void()> tarefa)
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_fila.push_back(std::move(tarefa));
+        std::lock_guard lock(m_fila->mutex);
+        m_fila->tarefas.push_back(std::move(tarefa));
     }
-    m_cv.notify_all();
+    m_fila->cv.notify_all();
 }
 
 int TrabalhadorEtiqueta::ociosaMs()
@@ -38,27 +48,28 @@ int TrabalhadorEtiqueta::ociosaMs()
     return ok && s >= 0 ? s * 1000 : 10000;
 }
 
-void TrabalhadorEtiqueta::laco()
+void TrabalhadorEtiqueta::laco(Fila &fila)
 {
     // The sockets are this thread's: made, used and closed here.
     ConexoesImpressora conexoes;
     const std::chrono::milliseconds ociosa(ociosaMs());
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(fila.mutex);
     for (;;) {
-        if (m_fila.empty()) {
-            if (m_fim)
+        if (fila.tarefas.empty()) {
+            if (fila.fim)
                 return;
+            const auto pronta = [&] { return fila.fim || !fila.tarefas.empty(); };
             if (conexoes.abertas() == 0) {
-                m_cv.wait(lock, [&] { return m_fim || !m_fila.empty(); });
-            } else if (!m_cv.wait_for(lock, ociosa, [&] { return m_fim || !m_fila.empty(); })) {
+                fila.cv.wait(lock, pronta);
+            } else if (!fila.cv.wait_for(lock, ociosa, pronta)) {
                 lock.unlock();
                 conexoes.fecharOciosas(ociosa);
                 lock.lock();
             }
             continue;
         }
-        std::function<void()> tarefa = std::move(m_fila.front());
-        m_fila.pop_front();
+        std::function<void()> tarefa = std::move(fila.tarefas.front());
+        fila.tarefas.pop_front();
         lock.unlock();
         tarefa();
         lock.lock();

@@ -12,13 +12,16 @@ namespace tervo {
 
 /// One long-lived thread that runs a station's label runs one after another,
 /// keeping each network printer's connection open between labels and closing
-/// it after a few idle seconds. A line's labels never run side by side anyway
-/// (direct printing holds one process-wide lock per run), so one thread loses
-/// nothing and saves a thread and a connection per box.
+/// it after a few idle seconds. The reading thread waits for each box's label
+/// before it reads the next box, so one thread loses nothing and saves a
+/// thread and a connection per box.
 class TrabalhadorEtiqueta {
 public:
     TrabalhadorEtiqueta();
-    /// Runs what is still queued, then ends the thread.
+    /// Runs what is still queued, then ends the thread. A run held longer than
+    /// `kLimiteFimMs` (database work cannot be cut short) is left to end on its
+    /// own, as a run on a thread of its own would be, so a stopping station
+    /// never hangs on it.
     ~TrabalhadorEtiqueta();
     TrabalhadorEtiqueta(const TrabalhadorEtiqueta &) = delete;
     TrabalhadorEtiqueta &operator=(const TrabalhadorEtiqueta &) = delete;
@@ -29,14 +32,18 @@ public:
     /// How long a kept printer connection stays open without a label:
     /// `TERVO_IMPRESSORA_OCIOSA_SEGUNDOS`, 10 s unless set.
     static int ociosaMs();
+    static constexpr int kLimiteFimMs = 10000;
 
 private:
-    void laco();
+    struct Fila {
+        std::mutex mutex;  // guards tarefas and fim
+        std::condition_variable cv;
+        std::deque<std::function<void()>> tarefas;
+        bool fim = false;
+    };
+    static void laco(Fila &fila);
 
-    std::mutex m_mutex;  // guards m_fila and m_fim
-    std::condition_variable m_cv;
-    std::deque<std::function<void()>> m_fila;
-    bool m_fim = false;
+    std::shared_ptr<Fila> m_fila;  // shared with the thread, which may outlive this
     std::unique_ptr<QThread> m_thread;
 };
 

@@ -74,6 +74,27 @@ void CicloCaixa::verificarBanco()
         bancoDeVolta();
 }
 
+bool CicloCaixa::gravarPendentesUmAUm()
+{
+    while (!m_rejeicoesPendentes.isEmpty()) {
+        const LinhaRejeicao linha = m_rejeicoesPendentes.constFirst();
+        try {
+            db::Transaction uma;
+            gravarRejeicao(linha);
+            uma.Commit();
+        } catch (const db::DatabaseUnavailable &falha) {
+            quedaDoBanco(falha);
+            return false;
+        } catch (const std::exception &falha) {
+            // Refused now, refused forever: told, then let go.
+            qCCritical(lcBanco).noquote() << QStringLiteral("Caixa rejeitada sem registro:") << linha.mensagem
+                                          << QStringLiteral("- string") << linha.stringPlc << '-' << textoFalha(falha);
+        }
+        m_rejeicoesPendentes.removeFirst();
+    }
+    return true;
+}
+
 void CicloCaixa::bancoDeVolta()
 {
     qCInfo(lcBanco).noquote() << QStringLiteral("Banco de dados de volta");
@@ -90,13 +111,11 @@ void CicloCaixa::bancoDeVolta()
         } catch (const db::DatabaseUnavailable &falha) {
             quedaDoBanco(falha);
             return;
-        } catch (const std::exception &falha) {
-            // Rows the database refuses would be refused forever: told, then let go.
-            for (const LinhaRejeicao &linha : std::as_const(m_rejeicoesPendentes))
-                qCCritical(lcBanco).noquote() << QStringLiteral("Caixa rejeitada sem registro:") << linha.mensagem
-                                              << QStringLiteral("- string") << linha.stringPlc << '-'
-                                              << textoFalha(falha);
-            m_rejeicoesPendentes.clear();
+        } catch (const std::exception &) {
+            // One row the database refuses must not take the others with it:
+            // each on its own, and only a refused one is told and let go.
+            if (!gravarPendentesUmAUm())
+                return;
         }
     }
     mostrarStatus(QStringLiteral("Conexão com o banco de dados restabelecida - Aguardando..."));

@@ -155,6 +155,8 @@ private:
     void guardarRejeicao(const LinhaRejeicao &linha);
     /// The database answered again: the outage ends and the kept rows are written.
     void bancoDeVolta();
+    /// The kept rows one transaction each; false when the database went away again.
+    bool gravarPendentesUmAUm();
     void mostrarStatus(const QString &texto);
 
     void erro(ErroEsteira codigo) { vERRO = textoErro(codigo); }

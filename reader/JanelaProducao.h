@@ -82,7 +82,8 @@ public:
     virtual void avisarEtiqueta(const QString &mensagem) = 0;
     /// Asks for a monitor refresh without waiting for it (any thread).
     virtual void solicitarAtualizacao() = 0;
-    /// Prints an error label for a recorded box (runs on the calling thread and blocks).
+    /// Prints an error label for a recorded box on the box labels' worker, and
+    /// blocks the calling thread until it is done or given up.
     virtual bool ImpressaoErro(int qtd, double idioma, const QString &numeroCaixa, TrabalhadorEtiqueta *trabalhador) = 0;
 };
 

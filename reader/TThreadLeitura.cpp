@@ -151,7 +151,7 @@ void TThreadLeitura::Execute()
                 break;
             }
             Sincronizar();
-            // Checks and writes commit together before the label (its own thread) is waited for.
+            // Checks and writes commit together before the label (on the label worker) is waited for.
             c.ProcessarCaixa();
             if (c.vERRO.isEmpty()) {
                 c.GeraEtiquetaCaixa(1, c.vNumeroCaixa);

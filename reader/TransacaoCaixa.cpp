@@ -24,6 +24,13 @@ void CicloCaixa::ProcessarCaixa()
     } catch (const std::exception &falha) {
         // Rolled back whole: nothing of the box remains, its row is written apart.
         vERRO = textoFalha(falha);
+        // Unless the connection was lost on the COMMIT's way back: the server may
+        // have made it. The controller hears "400" and the box gets no label, so
+        // its lot entry, if it stands, is cancelled with its rejected row as an
+        // unprinted box's is (a deleted entry that was never made deletes nothing;
+        // the server's sequence never gives its number to another box).
+        if (dynamic_cast<const db::ConnectionLost *>(&falha) && vIdLoteEntrada > 0)
+            m_loteEntradaSemEtiqueta = vIdLoteEntrada;
         vIdLoteEntrada = 0;
         vNumeroCaixa.clear();
         vIdErroRegistrado.clear();

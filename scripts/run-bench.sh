@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TERVO_BUILD_DIR:-$root/build}
 # A first build needs no tests; an existing one keeps its own settings.
 if [ -f "$build/CMakeCache.txt" ]; then
-    "$root/scripts/build.sh"
+    "$root/scripts/build.sh" -DTERVO_SANITIZE=  # never measured under a sanitizer
 else
     "$root/scripts/build.sh" -DTERVO_BUILD_TESTS=OFF
 fi

@@ -2,6 +2,7 @@
 #include "U_ProducaoAutomatizada.h"
 
 #include "DatabaseRoutines.h"
+#include "DbError.h"
 #include "FormatSettings.h"
 #include "MonitorModel.h"
 #include "TEtiqueta.h"
@@ -78,6 +79,17 @@ void TF_ProducaoAutomatizada::agendarAtualizacao()
 }
 
 void TF_ProducaoAutomatizada::atualizarMonitor()
+{
+    try {
+        atualizarMonitorAgora();
+    } catch (const db::DatabaseUnavailable &) {
+        // Not an error window per box while the database is away: the status
+        // line tells of the outage, the rows shown stay, and the first refresh
+        // after it reads the day again.
+    }
+}
+
+void TF_ProducaoAutomatizada::atualizarMonitorAgora()
 {
     // Requests that arrive while this one runs ask for the next.
     m_atualizacaoPedida = false;

@@ -159,6 +159,7 @@ private:
     /// The second half of the recycle: starts the run, again later while the database is away.
     void reiniciarReciclagem();
     void atualizarMonitor();
+    void atualizarMonitorAgora();
     double linhaDoMonitor() const;
 
     db::Query m_empresa, m_aplipack, m_parametros, m_parametrosProducao, m_processo, m_parametrosPLC;

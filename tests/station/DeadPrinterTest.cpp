@@ -158,4 +158,23 @@ TEST_P(DeadPrinterTest, AJammedPrinterRejectsTheBoxOnceItsWritesStall)
     EXPECT_EQ(answer(controller, caixa(56791)), rejeitada);
 }
 
+TEST_P(DeadPrinterTest, ALabelThePrinterNeverAcknowledgesIsNotCountedPrinted)
+{
+    // Small enough for this side's send buffer, too big for what the jammed
+    // printer's end takes in: the write calls all succeed, the printer has not
+    // got the label, as with a printer switched off under an open connection.
+    const QString media = GetParam() == test::Backend::Postgres
+                              ? QStringLiteral("select repeat('X', 65536) grande")
+                              : QStringLiteral("select replace(hex(zeroblob(32768)), '00', 'X') grande");
+    exec(QStringLiteral("update tervo_ven.layout_exp set sql = :s, layout_etiqueta = :z where id_layout_exp = 1"),
+         {{QStringLiteral("s"), media}, {QStringLiteral("z"), QStringLiteral("^XA^FD<<GRANDE>>^FS^XZ")}});
+    test::TcpSink emperrada(0, test::TcpSink::Leitura::Nunca);
+    usarImpressora(emperrada.url());
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    EXPECT_EQ(answer(controller, caixa(56789)), rejeitada);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DeadPrinterTest, TERVO_BACKENDS);

@@ -1,6 +1,6 @@
 // The station's labels at line speed: one printer connection kept between
-// labels, in the order of the boxes, opened again when the printer drops it
-// and closed once the line has been idle a while.
+// labels (box and error labels alike), opened again when the printer drops it,
+// closed once the line has been idle a while and when the run stops.
 #include "LinhaTorfresma.h"
 
 #include "ErrosEsteira.h"
@@ -57,6 +57,9 @@ TEST_P(PrinterConnectionTest, LabelsShareOneConnectionAndADroppedOneIsOpenedAgai
     EXPECT_EQ(printer.connections(), 2);
     EXPECT_TRUE(printer.received()[4].contains("00000004007")) << printer.received()[4].toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 4);
+    // A stopped run lets go of the printer.
+    window->btnInicio->click();
+    EXPECT_TRUE(printer.waitForClosed(2, 3000)) << printer.openConnections();  // well before the idle close
 }
 
 TEST_P(PrinterConnectionTest, AnIdleConnectionIsClosedAndTheNextLabelOpensOne)

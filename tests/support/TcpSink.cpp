@@ -91,11 +91,14 @@ void TcpSink::serve()
         if (p[0].revents & POLLIN) {
             const int c = ::accept(m_listen, nullptr, nullptr);
             if (c >= 0) {
-                ++m_aceitas;
-                if (m_leitura == Leitura::Nunca)
+                // Open before accepted: a waiter must never see it accepted and already closed.
+                if (m_leitura == Leitura::Nunca) {
                     m_parados.push_back(c);  // held open, never read, closed at the end
-                else
-                    conexoes.push_back({c, {}}), ++m_abertas;
+                } else {
+                    conexoes.push_back({c, {}});
+                    ++m_abertas;
+                }
+                ++m_aceitas;
             }
         }
         for (size_t i = 1; i < p.size(); ++i) {

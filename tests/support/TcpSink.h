@@ -14,7 +14,9 @@ namespace tervo::test {
 /// side and keeps each label they send (a ZPL format up to its "^XZ" and the
 /// line ends after it), and whatever else a connection sent before it closed.
 /// A station keeps its connection open between labels, so labels, not
-/// connections, are what it counts. Runs on its own thread.
+/// connections, are what it counts. Text that is not ZPL is kept per
+/// connection, once it closes; a ZPL text of several formats counts as
+/// several labels. Runs on its own thread.
 class TcpSink {
 public:
     enum class Leitura {

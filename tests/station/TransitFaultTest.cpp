@@ -1,0 +1,94 @@
+// The database connection failing in transit, through a proxy between the
+// station and the server: a COMMIT whose answer is lost, and an outage whose
+// kept rejected rows meet one the server refuses.
+#include "LinhaTorfresma.h"
+#include "TcpProxy.h"
+
+#include "ErrosEsteira.h"
+#include "PostgresBackend.h"
+
+#include <QUrl>
+
+using namespace tervo;
+
+namespace {
+
+QByteArray caixa(int preEtiqueta)
+{
+    return toCp1252(CompletaZerosEsquerda(QStringLiteral("1234"), 9)
+                    + CompletaZerosEsquerda(QString::number(preEtiqueta), 10) + QStringLiteral("R1012%25340g"));
+}
+
+class TransitFaultTest : public test::EstacaoTorfresmaTest {
+protected:
+    /// The station's database connection goes through `rede` from now on.
+    void pelaRede(const test::TcpProxy &rede)
+    {
+        QUrl servidor(url());
+        servidor.setPort(rede.port());
+        database->attachBackend(db::PostgresBackend::open(servidor.toString()));
+    }
+    /// A count that waits out the station's reconnection instead of failing on it.
+    int contar(const QString &sql)
+    {
+        try {
+            return count(sql);
+        } catch (const std::exception &) {
+            return -1;
+        }
+    }
+};
+
+} // namespace
+
+TEST_P(TransitFaultTest, ABoxWhoseCommitAnswerIsLostIsCancelledNotCounted)
+{
+    if (GetParam() != test::Backend::Postgres)
+        GTEST_SKIP() << "a connection lost in transit is a server's";
+    test::TcpProxy rede(quint16(QUrl(url()).port(5432)));
+    pelaRede(rede);
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    EXPECT_EQ(answer(controller, caixa(56789)), QStringLiteral("200: Transação OK"));
+
+    rede.cutAfter("COMMIT");
+    const QString resposta = answer(controller, caixa(56790));
+    ASSERT_TRUE(rede.cut()) << "the box's COMMIT went through the proxy";
+    EXPECT_TRUE(resposta.startsWith(QStringLiteral("400: ERROR_9999"))) << resposta.toStdString();
+
+    // Once the station is connected again, its kept rejected row comes with the
+    // cancellation of the lot entry the server did make.
+    EXPECT_TRUE(test::pumpUntil(
+        [&] { return contar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada_nao_impresso")) == 1; }, 30000));
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 1) << "only the box answered 200";
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from tervo_pcp.producao_automatica where mensagem_erro like 'ERROR_9999%'")), 1);
+    // And the line goes on.
+    EXPECT_EQ(answer(controller, caixa(56791)), QStringLiteral("200: Transação OK"));
+}
+
+TEST_P(TransitFaultTest, ARowTheServerRefusesDoesNotTakeTheOtherKeptRowsWithIt)
+{
+    if (GetParam() != test::Backend::Postgres)
+        GTEST_SKIP() << "a connection lost in transit is a server's";
+    // The server refuses the first box's row for good (a constraint added since, say).
+    database->executeScript(QStringLiteral("create function tervo_pcp.recusa_caixa() returns trigger language plpgsql as $$ begin "
+                        "if new.string_plc like '%0000099998%' then raise exception 'recusada'; end if; "
+                        "return new; end $$"));
+    database->executeScript(QStringLiteral("create trigger recusa_caixa before insert on tervo_pcp.producao_automatica "
+                        "for each row execute function tervo_pcp.recusa_caixa()"));
+    test::TcpProxy rede(quint16(QUrl(url()).port(5432)));
+    pelaRede(rede);
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    rede.refuse(true);
+    EXPECT_TRUE(answer(controller, caixa(99998)).startsWith(QStringLiteral("400: ERROR_9999")));
+    EXPECT_TRUE(answer(controller, caixa(56790)).startsWith(QStringLiteral("400: ERROR_9999")));
+    rede.refuse(false);
+    const QString linhaDaOutra =
+        QStringLiteral("select count(*) from tervo_pcp.producao_automatica where string_plc like '%0000056790%'");
+    EXPECT_TRUE(test::pumpUntil([&] { return contar(linhaDaOutra) == 1; }, 30000)) << contar(linhaDaOutra);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TransitFaultTest, TERVO_BACKENDS);

@@ -1,0 +1,126 @@
+#include "TcpProxy.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace tervo::test {
+
+namespace {
+int conectar(quint16 port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        ::close(s);
+        return -1;
+    }
+    return s;
+}
+
+bool enviarTudo(int fd, const char *dados, ssize_t n)
+{
+    while (n > 0) {
+        const ssize_t w = ::send(fd, dados, size_t(n), MSG_NOSIGNAL);
+        if (w <= 0)
+            return false;
+        dados += w;
+        n -= w;
+    }
+    return true;
+}
+} // namespace
+
+TcpProxy::TcpProxy(quint16 serverPort) : m_serverPort(serverPort)
+{
+    m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int sim = 1;
+    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    ::listen(m_listen, 16);
+    socklen_t len = sizeof addr;
+    ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len);
+    m_port = ntohs(addr.sin_port);
+    m_thread = std::thread([this] { serve(); });
+}
+
+TcpProxy::~TcpProxy()
+{
+    m_stop = true;
+    m_thread.join();
+    ::close(m_listen);
+}
+
+void TcpProxy::serve()
+{
+    struct Par {
+        int cliente, servidor;
+    };
+    std::vector<Par> pares;
+    const auto fechar = [](Par &p) {
+        ::close(p.cliente);
+        ::close(p.servidor);
+        p.cliente = p.servidor = -1;
+    };
+    while (!m_stop) {
+        if (m_refuse) {
+            for (Par &p : pares)
+                fechar(p);
+            pares.clear();
+        }
+        std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
+        for (const Par &p : pares) {
+            fds.push_back({p.cliente, POLLIN, 0});
+            fds.push_back({p.servidor, POLLIN, 0});
+        }
+        if (::poll(fds.data(), nfds_t(fds.size()), 50) <= 0)
+            continue;
+        if (fds[0].revents & POLLIN) {
+            const int c = ::accept(m_listen, nullptr, nullptr);
+            const int s = c >= 0 && !m_refuse ? conectar(m_serverPort) : -1;
+            if (s >= 0)
+                pares.push_back({c, s});
+            else if (c >= 0)
+                ::close(c);
+        }
+        for (size_t i = 0; i < pares.size(); ++i) {
+            Par &p = pares[i];
+            for (const bool doCliente : {true, false}) {
+                const pollfd &f = fds[1 + 2 * i + (doCliente ? 0 : 1)];
+                if (p.cliente < 0 || !(f.revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                char buf[16384];
+                const ssize_t n = ::recv(f.fd, buf, sizeof buf, 0);
+                if (n <= 0 || !enviarTudo(doCliente ? p.servidor : p.cliente, buf, n)) {
+                    fechar(p);
+                    continue;
+                }
+                if (doCliente && m_arm && QByteArray::fromRawData(buf, int(n)).contains(m_armed)) {
+                    // The server gets the request and carries it out; its answer is lost.
+                    m_arm = false;
+                    pollfd resposta{p.servidor, POLLIN, 0};
+                    if (::poll(&resposta, 1, 5000) > 0)
+                        ::recv(p.servidor, buf, sizeof buf, 0);
+                    fechar(p);
+                    m_cut = true;
+                }
+            }
+        }
+        std::erase_if(pares, [](const Par &p) { return p.cliente < 0; });
+    }
+    for (Par &p : pares)
+        if (p.cliente >= 0)
+            fechar(p);
+}
+
+} // namespace tervo::test

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <atomic>
+#include <thread>
+
+namespace tervo::test {
+
+/// A loopback TCP proxy in front of a server (a PostgreSQL server, say), on
+/// its own thread. Armed with a text, it forwards the next client message that
+/// holds it, waits for the server's answer, and then cuts both sides without
+/// passing the answer on: the client's request was carried out and the
+/// client never hears of it, as when a network drops at the wrong moment.
+class TcpProxy {
+public:
+    explicit TcpProxy(quint16 serverPort);
+    ~TcpProxy();
+    TcpProxy(const TcpProxy &) = delete;
+    TcpProxy &operator=(const TcpProxy &) = delete;
+
+    quint16 port() const { return m_port; }
+    void cutAfter(const QByteArray &text) { m_armed = text; m_arm = true; }
+    /// While set, the server is out of reach: open connections are cut and
+    /// new ones closed at once.
+    void refuse(bool on) { m_refuse = on; }
+    /// Whether an armed cut has happened.
+    bool cut() const { return m_cut; }
+
+private:
+    void serve();
+    quint16 m_serverPort;
+    int m_listen = -1;
+    quint16 m_port = 0;
+    QByteArray m_armed;  // written before m_arm is set, read after
+    std::atomic<bool> m_arm{false}, m_cut{false}, m_stop{false}, m_refuse{false};
+    std::thread m_thread;
+};
+
+} // namespace tervo::test
