@@ -22,4 +22,10 @@ int naoConfirmados(int fd)
     return ::ioctl(fd, SIOCOUTQ, &pendentes) == 0 ? pendentes : -1;
 }
 
+int naoEnviados(int fd)
+{
+    int pendentes = 0;
+    return ::ioctl(fd, SIOCOUTQNSD, &pendentes) == 0 ? pendentes : -1;
+}
+
 } // namespace tervo

@@ -8,4 +8,7 @@ namespace tervo {
 /// send buffer did not, whatever the write calls said.
 int naoConfirmados(int fd);
 
+/// Bytes still in our send queue, not yet sent at all; -1 when unknown.
+int naoEnviados(int fd);
+
 } // namespace tervo

@@ -96,6 +96,9 @@ std::unique_ptr<QTcpSocket> conectar(const QUrl &url, Etapa &falha)
             || InterrupcaoImpressao::solicitada())
             return nullptr;
     }
+    // A label's last partial segment must not wait for the printer's delayed
+    // acknowledgement of the one before: each label waits for its own.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     return socket;
 }
 
@@ -134,7 +137,12 @@ bool confirmadaPelaImpressora(const QTcpSocket &socket)
         const int resta = naoConfirmados(fd);
         if (resta == 0)
             return true;
-        if (resta < 0 || InterrupcaoImpressao::solicitada())
+        if (resta < 0)
+            return false;
+        // A stop cuts a label short only while part of it is still ours: once
+        // all of it went out, the printer may have it whole, and the answer
+        // must say what the printer got.
+        if (InterrupcaoImpressao::solicitada() && naoEnviados(fd) != 0)
             return false;
         if (antes < 0 || resta < antes)
             parado.restart();

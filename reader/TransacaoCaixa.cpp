@@ -11,6 +11,7 @@ void CicloCaixa::ProcessarCaixa()
 {
     vIdErroRegistrado.clear();
     vNumeroCaixa.clear();
+    vIdLoteEntrada = 0;  // only this box's own, drawn inside its transaction, is ever cancelled below
     m_agora = QDateTime();  // read again inside this box's transaction
     try {
         db::Transaction caixa;

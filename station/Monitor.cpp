@@ -80,12 +80,15 @@ void TF_ProducaoAutomatizada::agendarAtualizacao()
 
 void TF_ProducaoAutomatizada::atualizarMonitor()
 {
+    const bool carregado = m_monitorCarregado;
     try {
         atualizarMonitorAgora();
     } catch (const db::DatabaseUnavailable &) {
         // Not an error window per box while the database is away: the status
-        // line tells of the outage, the rows shown stay, and the first refresh
-        // after it reads the day again.
+        // line tells of the outage, the rows shown stay, and the first box's
+        // refresh after it reads what is new (not the whole day, which would
+        // empty the grid on every refresh the outage refuses).
+        m_monitorCarregado = carregado;
     }
 }
 

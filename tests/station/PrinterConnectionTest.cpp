@@ -33,6 +33,7 @@ class PrinterConnectionTest : public test::EstacaoTorfresmaTest {};
 
 TEST_P(PrinterConnectionTest, LabelsShareOneConnectionAndADroppedOneIsOpenedAgain)
 {
+    const Ambiente ociosa("TERVO_IMPRESSORA_OCIOSA_SEGUNDOS", "600");  // only the stop closes it here
     iniciarEstacao();
     test::TcpClient controller(port);
     ASSERT_TRUE(controller.connected());
@@ -59,7 +60,7 @@ TEST_P(PrinterConnectionTest, LabelsShareOneConnectionAndADroppedOneIsOpenedAgai
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 4);
     // A stopped run lets go of the printer.
     window->btnInicio->click();
-    EXPECT_TRUE(printer.waitForClosed(2, 3000)) << printer.openConnections();  // well before the idle close
+    EXPECT_TRUE(printer.waitForClosed(2)) << printer.openConnections();
 }
 
 TEST_P(PrinterConnectionTest, AnIdleConnectionIsClosedAndTheNextLabelOpensOne)

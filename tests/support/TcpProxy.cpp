@@ -85,6 +85,7 @@ void TcpProxy::serve()
         }
         if (::poll(fds.data(), nfds_t(fds.size()), 50) <= 0)
             continue;
+        const size_t vistos = pares.size();  // those fds was built from
         if (fds[0].revents & POLLIN) {
             const int c = ::accept(m_listen, nullptr, nullptr);
             const int s = c >= 0 && !m_refuse ? conectar(m_serverPort) : -1;
@@ -93,7 +94,7 @@ void TcpProxy::serve()
             else if (c >= 0)
                 ::close(c);
         }
-        for (size_t i = 0; i < pares.size(); ++i) {
+        for (size_t i = 0; i < vistos; ++i) {
             Par &p = pares[i];
             for (const bool doCliente : {true, false}) {
                 const pollfd &f = fds[1 + 2 * i + (doCliente ? 0 : 1)];
