@@ -139,7 +139,11 @@ for k in $(seq 1 "$stations"); do
   sed -nE 's/^[0-9]{9}0*([0-9]+)R.* -> 200: .*/\1/p' "$work/sim-$k.log" | sort -n >"$work/aceitas-$k"
   sql "select pa.id_pre_etiqueta from tervo_pcp.producao_automatica pa, tervo_pcp.lote_entrada le where le.id_lote_entrada = pa.id_lote_entrada and le.id_tabela_pcp = $order and pa.id_pre_etiqueta between $f and $((f + boxes - 1))" \
     | sed 's/\..*//' | sort -n >"$work/registradas-$k"
-  if ! cmp -s "$work/aceitas-$k" "$work/registradas-$k"; then
+  if [ ! -s "$work/aceitas-$k" ]; then
+    # A run that rejected every box proves nothing about registering them.
+    echo "estação $k: nenhuma caixa respondida com 200" >&2
+    falhas=$((falhas + 1))
+  elif ! cmp -s "$work/aceitas-$k" "$work/registradas-$k"; then
     echo "estação $k: caixas com 200 e registros na sua OP diferem:" >&2
     diff "$work/aceitas-$k" "$work/registradas-$k" | head -n 10 >&2 || true
     falhas=$((falhas + 1))
