@@ -26,7 +26,9 @@ Transaction::Transaction(const QString &databaseName) : Transaction(componente(d
 Transaction::Transaction(Database &database) : m_database(database), m_lock(database.m_mutex)
 {
     m_nivel = m_database.m_nivelTransacao;
-    m_database.onBackend([this](Backend &backend) {
+    bool enviado = false;
+    const auto comecar = [this, &enviado](Backend &backend) {
+        enviado = true;
         if (m_nivel == 0) {
             // SQLite: take the write lock now, so two writers never deadlock upgrading a read lock.
             backend.executeScript(backend.kind() == BackendKind::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
@@ -34,7 +36,18 @@ Transaction::Transaction(Database &database) : m_database(database), m_lock(data
         } else {
             backend.executeScript(QStringLiteral("SAVEPOINT ") + savepoint(m_nivel));
         }
-    });
+    };
+    try {
+        m_database.onBackend(comecar);
+    } catch (const ConnectionLost &) {
+        // A session the server or the network dropped while it was idle is found
+        // by this BEGIN itself. Nothing of the transaction ran yet, so it begins
+        // once more on a session opened again now, instead of failing whatever
+        // it was for (a box on the line). A loss already known is not retried.
+        if (!enviado || m_nivel != 0)
+            throw;
+        m_database.onBackend(comecar);
+    }
     ++m_database.m_nivelTransacao;
     ++t_abertas;
     m_ativa = true;

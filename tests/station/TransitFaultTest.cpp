@@ -67,6 +67,24 @@ TEST_P(TransitFaultTest, ABoxWhoseCommitAnswerIsLostIsCancelledNotCounted)
     EXPECT_EQ(answer(controller, caixa(56791)), QStringLiteral("200: Transação OK"));
 }
 
+TEST_P(TransitFaultTest, ASessionDroppedWhileIdleIsOpenedAgainForTheNextBox)
+{
+    if (GetParam() != test::Backend::Postgres)
+        GTEST_SKIP() << "a connection lost in transit is a server's";
+    test::TcpProxy rede(quint16(QUrl(url()).port(5432)));
+    pelaRede(rede);
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    const int refrescos = window->atualizacoesMonitor();
+    EXPECT_EQ(answer(controller, caixa(56789)), QStringLiteral("200: Transação OK"));
+    // Once the monitor has read the box, nothing uses the session until the next box.
+    ASSERT_TRUE(test::pumpUntil([&] { return window->atualizacoesMonitor() > refrescos; }));
+    rede.cutAll();
+    EXPECT_EQ(answer(controller, caixa(56790)), QStringLiteral("200: Transação OK"));
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 2);
+}
+
 TEST_P(TransitFaultTest, ARowTheServerRefusesDoesNotTakeTheOtherKeptRowsWithIt)
 {
     if (GetParam() != test::Backend::Postgres)

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <vector>
 
 namespace tervo::test {
@@ -61,6 +62,14 @@ TcpProxy::~TcpProxy()
     ::close(m_listen);
 }
 
+void TcpProxy::cutAll()
+{
+    m_cutAll = true;
+    const auto ate = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (m_cutAll && std::chrono::steady_clock::now() < ate)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 void TcpProxy::serve()
 {
     struct Par {
@@ -73,10 +82,11 @@ void TcpProxy::serve()
         p.cliente = p.servidor = -1;
     };
     while (!m_stop) {
-        if (m_refuse) {
+        if (m_refuse || m_cutAll) {
             for (Par &p : pares)
                 fechar(p);
             pares.clear();
+            m_cutAll = false;
         }
         std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
         for (const Par &p : pares) {

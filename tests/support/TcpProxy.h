@@ -21,6 +21,9 @@ public:
 
     quint16 port() const { return m_port; }
     void cutAfter(const QByteArray &text) { m_armed = text; m_arm = true; }
+    /// Cuts every open connection without a word to either side, as a network
+    /// or a server restart does to an idle session; new ones go through.
+    void cutAll();
     /// While set, the server is out of reach: open connections are cut and
     /// new ones closed at once.
     void refuse(bool on) { m_refuse = on; }
@@ -33,7 +36,7 @@ private:
     int m_listen = -1;
     quint16 m_port = 0;
     QByteArray m_armed;  // written before m_arm is set, read after
-    std::atomic<bool> m_arm{false}, m_cut{false}, m_stop{false}, m_refuse{false};
+    std::atomic<bool> m_arm{false}, m_cut{false}, m_stop{false}, m_refuse{false}, m_cutAll{false};
     std::thread m_thread;
 };
 
