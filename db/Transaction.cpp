@@ -3,6 +3,8 @@
 #include "Database.h"
 #include "DbError.h"
 
+#include <QDebug>
+
 namespace tervo::db {
 
 namespace {
@@ -26,6 +28,7 @@ Transaction::Transaction(const QString &databaseName) : Transaction(componente(d
 Transaction::Transaction(Database &database) : m_database(database), m_lock(database.m_mutex)
 {
     m_nivel = m_database.m_nivelTransacao;
+    const bool jaPerdida = m_database.m_lost;
     bool enviado = false;
     const auto comecar = [this, &enviado](Backend &backend) {
         enviado = true;
@@ -39,13 +42,17 @@ Transaction::Transaction(Database &database) : m_database(database), m_lock(data
     };
     try {
         m_database.onBackend(comecar);
-    } catch (const ConnectionLost &) {
+    } catch (const ConnectionLost &perda) {
         // A session the server or the network dropped while it was idle is found
         // by this BEGIN itself. Nothing of the transaction ran yet, so it begins
         // once more on a session opened again now, instead of failing whatever
-        // it was for (a box on the line). A loss already known is not retried.
-        if (!enviado || m_nivel != 0)
+        // it was for (a box on the line). A loss already known is not retried:
+        // a network that takes connections and then goes silent would hold the
+        // caller twice as long.
+        if (jaPerdida || !enviado || m_nivel != 0)
             throw;
+        qInfo().noquote() << QStringLiteral("Sessão do banco de dados perdida; transação iniciada em nova sessão:")
+                          << perda.message();
         m_database.onBackend(comecar);
     }
     ++m_database.m_nivelTransacao;

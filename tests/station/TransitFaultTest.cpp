@@ -79,8 +79,9 @@ TEST_P(TransitFaultTest, ASessionDroppedWhileIdleIsOpenedAgainForTheNextBox)
     const int refrescos = window->atualizacoesMonitor();
     EXPECT_EQ(answer(controller, caixa(56789)), QStringLiteral("200: Transação OK"));
     // Once the monitor has read the box, nothing uses the session until the next box.
-    ASSERT_TRUE(test::pumpUntil([&] { return window->atualizacoesMonitor() > refrescos; }));
-    rede.cutAll();
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return window->atualizacoesMonitor() > refrescos && !window->atualizacaoPendente(); }));
+    ASSERT_TRUE(rede.cutAll());
     EXPECT_EQ(answer(controller, caixa(56790)), QStringLiteral("200: Transação OK"));
     EXPECT_EQ(contar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 2);
 }

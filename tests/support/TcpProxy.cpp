@@ -62,12 +62,13 @@ TcpProxy::~TcpProxy()
     ::close(m_listen);
 }
 
-void TcpProxy::cutAll()
+bool TcpProxy::cutAll()
 {
     m_cutAll = true;
     const auto ate = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (m_cutAll && std::chrono::steady_clock::now() < ate)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return !m_cutAll;
 }
 
 void TcpProxy::serve()

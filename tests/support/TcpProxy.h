@@ -23,7 +23,8 @@ public:
     void cutAfter(const QByteArray &text) { m_armed = text; m_arm = true; }
     /// Cuts every open connection without a word to either side, as a network
     /// or a server restart does to an idle session; new ones go through.
-    void cutAll();
+    /// False when the cut did not happen in time.
+    bool cutAll();
     /// While set, the server is out of reach: open connections are cut and
     /// new ones closed at once.
     void refuse(bool on) { m_refuse = on; }
