@@ -40,6 +40,15 @@ protected:
         return n;
     }
     QString status() const { return window->edtprogresso->text(); }
+    /// The box label's layout made one field of `caracteres` characters.
+    void etiquetaDeTamanho(int caracteres)
+    {
+        const QString grande = GetParam() == test::Backend::Postgres
+                                   ? QStringLiteral("select repeat('X', %1) grande").arg(caracteres)
+                                   : QStringLiteral("select replace(hex(zeroblob(%1)), '00', 'X') grande").arg(caracteres / 2);
+        exec(QStringLiteral("update tervo_ven.layout_exp set sql = :s, layout_etiqueta = :z where id_layout_exp = 1"),
+             {{QStringLiteral("s"), grande}, {QStringLiteral("z"), QStringLiteral("^XA^FD<<GRANDE>>^FS^XZ")}});
+    }
 };
 
 } // namespace
@@ -113,11 +122,7 @@ TEST_P(DeadPrinterTest, ALabelGivenUpOnNeverReachesThePrinter)
     qputenv("TERVO_ETIQUETA_LIMITE_SEGUNDOS", "1");
     test::TcpSink lenta(0, test::TcpSink::Leitura::Lenta);
     usarImpressora(lenta.url());
-    const QString grande = GetParam() == test::Backend::Postgres
-                               ? QStringLiteral("select repeat('X', 16000000) grande")
-                               : QStringLiteral("select replace(hex(zeroblob(8000000)), '00', 'X') grande");
-    exec(QStringLiteral("update tervo_ven.layout_exp set sql = :s, layout_etiqueta = :z where id_layout_exp = 1"),
-         {{QStringLiteral("s"), grande}, {QStringLiteral("z"), QStringLiteral("^XA^FD<<GRANDE>>^FS^XZ")}});
+    etiquetaDeTamanho(16000000);
     iniciarEstacao();
     test::TcpClient controller(port);
     ASSERT_TRUE(controller.connected());
@@ -139,11 +144,7 @@ TEST_P(DeadPrinterTest, ALabelGivenUpOnNeverReachesThePrinter)
 TEST_P(DeadPrinterTest, AJammedPrinterRejectsTheBoxOnceItsWritesStall)
 {
     // A label bigger than the connection can hold, so its write cannot finish while nobody reads.
-    const QString grande = GetParam() == test::Backend::Postgres
-                               ? QStringLiteral("select repeat('X', 6000000) grande")
-                               : QStringLiteral("select replace(hex(zeroblob(3000000)), '00', 'X') grande");
-    exec(QStringLiteral("update tervo_ven.layout_exp set sql = :s, layout_etiqueta = :z where id_layout_exp = 1"),
-         {{QStringLiteral("s"), grande}, {QStringLiteral("z"), QStringLiteral("^XA^FD<<GRANDE>>^FS^XZ")}});
+    etiquetaDeTamanho(6000000);
     test::TcpSink emperrada(0, test::TcpSink::Leitura::Nunca);
     usarImpressora(emperrada.url());
     iniciarEstacao();
@@ -163,11 +164,7 @@ TEST_P(DeadPrinterTest, ALabelThePrinterNeverAcknowledgesIsNotCountedPrinted)
     // Small enough for this side's send buffer, too big for what the jammed
     // printer's end takes in: the write calls all succeed, the printer has not
     // got the label, as with a printer switched off under an open connection.
-    const QString media = GetParam() == test::Backend::Postgres
-                              ? QStringLiteral("select repeat('X', 65536) grande")
-                              : QStringLiteral("select replace(hex(zeroblob(32768)), '00', 'X') grande");
-    exec(QStringLiteral("update tervo_ven.layout_exp set sql = :s, layout_etiqueta = :z where id_layout_exp = 1"),
-         {{QStringLiteral("s"), media}, {QStringLiteral("z"), QStringLiteral("^XA^FD<<GRANDE>>^FS^XZ")}});
+    etiquetaDeTamanho(65536);
     test::TcpSink emperrada(0, test::TcpSink::Leitura::Nunca);
     usarImpressora(emperrada.url());
     iniciarEstacao();

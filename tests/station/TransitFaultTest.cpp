@@ -1,6 +1,6 @@
 // The database connection failing in transit, through a proxy between the
-// station and the server: a COMMIT whose answer is lost, and an outage whose
-// kept rejected rows meet one the server refuses.
+// station and the server: a COMMIT whose answer is lost, an idle session
+// dropped, and an outage whose kept rejected rows meet one the server refuses.
 #include "LinhaTorfresma.h"
 #include "TcpProxy.h"
 
@@ -19,13 +19,19 @@ QByteArray caixa(int preEtiqueta)
                     + CompletaZerosEsquerda(QString::number(preEtiqueta), 10) + QStringLiteral("R1012%25340g"));
 }
 
+/// The demo line on PostgreSQL, its database connection through `rede`.
 class TransitFaultTest : public test::EstacaoTorfresmaTest {
 protected:
-    /// The station's database connection goes through `rede` from now on.
-    void pelaRede(const test::TcpProxy &rede)
+    void SetUp() override
     {
+        if (GetParam() != test::Backend::Postgres)
+            GTEST_SKIP() << "a connection lost in transit is a server's";
+        EstacaoTorfresmaTest::SetUp();
+        if (IsSkipped())
+            return;
         QUrl servidor(url());
-        servidor.setPort(rede.port());
+        rede = std::make_unique<test::TcpProxy>(quint16(servidor.port(5432)));
+        servidor.setPort(rede->port());
         database->attachBackend(db::PostgresBackend::open(servidor.toString()));
     }
     /// A count that waits out the station's reconnection instead of failing on it.
@@ -37,24 +43,22 @@ protected:
             return -1;
         }
     }
+
+    std::unique_ptr<test::TcpProxy> rede;  // outlives the window and the database that use it
 };
 
 } // namespace
 
 TEST_P(TransitFaultTest, ABoxWhoseCommitAnswerIsLostIsCancelledNotCounted)
 {
-    if (GetParam() != test::Backend::Postgres)
-        GTEST_SKIP() << "a connection lost in transit is a server's";
-    test::TcpProxy rede(quint16(QUrl(url()).port(5432)));
-    pelaRede(rede);
     iniciarEstacao();
     test::TcpClient controller(port);
     ASSERT_TRUE(controller.connected());
     EXPECT_EQ(answer(controller, caixa(56789)), QStringLiteral("200: Transação OK"));
 
-    rede.cutAfter("COMMIT");
+    rede->cutAfter("COMMIT");
     const QString resposta = answer(controller, caixa(56790));
-    ASSERT_TRUE(rede.cut()) << "the box's COMMIT went through the proxy";
+    ASSERT_TRUE(rede->cut()) << "the box's COMMIT went through the proxy";
     EXPECT_TRUE(resposta.startsWith(QStringLiteral("400: ERROR_9999"))) << resposta.toStdString();
 
     // Once the station is connected again, its kept rejected row comes with the
@@ -69,10 +73,6 @@ TEST_P(TransitFaultTest, ABoxWhoseCommitAnswerIsLostIsCancelledNotCounted)
 
 TEST_P(TransitFaultTest, ASessionDroppedWhileIdleIsOpenedAgainForTheNextBox)
 {
-    if (GetParam() != test::Backend::Postgres)
-        GTEST_SKIP() << "a connection lost in transit is a server's";
-    test::TcpProxy rede(quint16(QUrl(url()).port(5432)));
-    pelaRede(rede);
     iniciarEstacao();
     test::TcpClient controller(port);
     ASSERT_TRUE(controller.connected());
@@ -81,30 +81,26 @@ TEST_P(TransitFaultTest, ASessionDroppedWhileIdleIsOpenedAgainForTheNextBox)
     // Once the monitor has read the box, nothing uses the session until the next box.
     ASSERT_TRUE(test::pumpUntil(
         [&] { return window->atualizacoesMonitor() > refrescos && !window->atualizacaoPendente(); }));
-    ASSERT_TRUE(rede.cutAll());
+    ASSERT_TRUE(rede->cutAll());
     EXPECT_EQ(answer(controller, caixa(56790)), QStringLiteral("200: Transação OK"));
     EXPECT_EQ(contar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 2);
 }
 
 TEST_P(TransitFaultTest, ARowTheServerRefusesDoesNotTakeTheOtherKeptRowsWithIt)
 {
-    if (GetParam() != test::Backend::Postgres)
-        GTEST_SKIP() << "a connection lost in transit is a server's";
     // The server refuses the first box's row for good (a constraint added since, say).
     database->executeScript(QStringLiteral("create function tervo_pcp.recusa_caixa() returns trigger language plpgsql as $$ begin "
                         "if new.string_plc like '%0000099998%' then raise exception 'recusada'; end if; "
                         "return new; end $$"));
     database->executeScript(QStringLiteral("create trigger recusa_caixa before insert on tervo_pcp.producao_automatica "
                         "for each row execute function tervo_pcp.recusa_caixa()"));
-    test::TcpProxy rede(quint16(QUrl(url()).port(5432)));
-    pelaRede(rede);
     iniciarEstacao();
     test::TcpClient controller(port);
     ASSERT_TRUE(controller.connected());
-    rede.refuse(true);
+    rede->refuse(true);
     EXPECT_TRUE(answer(controller, caixa(99998)).startsWith(QStringLiteral("400: ERROR_9999")));
     EXPECT_TRUE(answer(controller, caixa(56790)).startsWith(QStringLiteral("400: ERROR_9999")));
-    rede.refuse(false);
+    rede->refuse(false);
     const QString linhaDaOutra =
         QStringLiteral("select count(*) from tervo_pcp.producao_automatica where string_plc like '%0000056790%'");
     EXPECT_TRUE(test::pumpUntil([&] { return contar(linhaDaOutra) == 1; }, 30000)) << contar(linhaDaOutra);

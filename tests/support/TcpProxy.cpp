@@ -1,12 +1,13 @@
 #include "TcpProxy.h"
 
+#include "Loopback.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <vector>
 
 namespace tervo::test {
@@ -15,11 +16,8 @@ namespace {
 int conectar(quint16 port)
 {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+    const sockaddr_in addr = enderecoLoopback(port);
+    if (::connect(s, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0) {
         ::close(s);
         return -1;
     }
@@ -41,17 +39,7 @@ bool enviarTudo(int fd, const char *dados, ssize_t n)
 
 TcpProxy::TcpProxy(quint16 serverPort) : m_serverPort(serverPort)
 {
-    m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int sim = 1;
-    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    ::listen(m_listen, 16);
-    socklen_t len = sizeof addr;
-    ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len);
-    m_port = ntohs(addr.sin_port);
+    m_listen = escutarLoopback(0, m_port);
     m_thread = std::thread([this] { serve(); });
 }
 
@@ -65,10 +53,7 @@ TcpProxy::~TcpProxy()
 bool TcpProxy::cutAll()
 {
     m_cutAll = true;
-    const auto ate = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (m_cutAll && std::chrono::steady_clock::now() < ate)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return !m_cutAll;
+    return esperarAte([&] { return !m_cutAll; }, 5000);
 }
 
 void TcpProxy::serve()

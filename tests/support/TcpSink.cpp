@@ -1,5 +1,7 @@
 #include "TcpSink.h"
 
+#include "Loopback.h"
+
 #include <QString>
 
 #include <arpa/inet.h>
@@ -14,22 +16,8 @@ namespace tervo::test {
 
 TcpSink::TcpSink(quint16 port, Leitura leitura) : m_leitura(leitura)
 {
-    m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int sim = 1;
-    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
-    if (leitura != Leitura::Normal) {
-        const int pequeno = 4096;  // accepted sockets inherit it: the sender's writes stall soon
-        ::setsockopt(m_listen, SOL_SOCKET, SO_RCVBUF, &pequeno, sizeof pequeno);
-    }
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    ::listen(m_listen, 16);
-    socklen_t len = sizeof addr;
-    ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len);
-    m_port = ntohs(addr.sin_port);
+    // A jammed or slow printer takes little in: the sender's writes stall soon.
+    m_listen = escutarLoopback(port, m_port, leitura != Leitura::Normal ? 4096 : 0);
     m_thread = std::thread([this] { serve(); });
 }
 
@@ -135,30 +123,18 @@ QList<QByteArray> TcpSink::received() const
 
 bool TcpSink::waitFor(int count, int ms) const
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        if (received().size() >= count)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return received().size() >= count;
+    return esperarAte([&] { return received().size() >= count; }, ms);
 }
 
 void TcpSink::dropConnections()
 {
     m_drop = true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (m_drop && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    esperarAte([&] { return !m_drop; }, 5000);
 }
 
 bool TcpSink::waitForClosed(int count, int ms) const
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    const auto fechadas = [&] { return m_aceitas >= count && m_abertas == 0; };
-    while (!fechadas() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return fechadas();
+    return esperarAte([&] { return m_aceitas >= count && m_abertas == 0; }, ms);
 }
 
 namespace {
@@ -166,10 +142,7 @@ namespace {
 quint16 ligarEFechar(quint16 port)
 {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in addr = enderecoLoopback(port);
     quint16 obtida = 0;
     if (::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0) {
         socklen_t len = sizeof addr;
