@@ -112,9 +112,8 @@ FieldKind declaredKind(const char *decl)
 /// result, not per value.
 enum class TextoDeclarado { Data, Outro, Nenhum };
 
-TextoDeclarado textoDeclarado(sqlite3_stmt *st, int col)
+TextoDeclarado textoDeclarado(const char *decl)
 {
-    const char *decl = sqlite3_column_decltype(st, col);
     return !decl ? TextoDeclarado::Nenhum : isDateDecl(decl) ? TextoDeclarado::Data : TextoDeclarado::Outro;
 }
 
@@ -135,8 +134,9 @@ QVariant columnValue(sqlite3_stmt *st, int col, TextoDeclarado decl)
             reinterpret_cast<const char *>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col));
         // Expressions carry no declared type: a value in the stored date-time
         // form (a bound date, SYSDATE, TRUNC) reads back as a date-time.
-        if (decl == TextoDeclarado::Data || (decl == TextoDeclarado::Nenhum && s.size() == 19 && s[4] == u'-' && s[7] == u'-' && s[10] == u' '
-                                 && s[13] == u':' && s[16] == u':')) {
+        if (decl == TextoDeclarado::Data
+            || (decl == TextoDeclarado::Nenhum && s.size() == 19 && s[4] == u'-' && s[7] == u'-' && s[10] == u' '
+                && s[13] == u':' && s[16] == u':')) {
             const QDateTime dt = parseDateTimeText(s);
             if (dt.isValid())
                 return QVariant(dt);
@@ -257,8 +257,9 @@ ResultSet SqliteBackend::execute(const PreparedStatement &stmt, const QVector<QV
         QVarLengthArray<TextoDeclarado, 32> textos;
         for (int c = 0; c < ncol; ++c) {
             rs.columns << QString::fromUtf8(sqlite3_column_name(st, c));
-            rs.kinds << declaredKind(sqlite3_column_decltype(st, c));
-            textos.push_back(textoDeclarado(st, c));
+            const char *decl = sqlite3_column_decltype(st, c);
+            rs.kinds << declaredKind(decl);
+            textos.push_back(textoDeclarado(decl));
         }
         for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
             QVector<QVariant> row;

@@ -2,9 +2,9 @@
 
 #include "ConexoesImpressora.h"
 #include "Cp1252.h"
-#include "EntregaTcp.h"
 #include "CupsJob.h"
 #include "DbError.h"
+#include "EntregaTcp.h"
 #include "InterrupcaoImpressao.h"
 #include "Portas.h"
 
@@ -21,9 +21,9 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <memory>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -80,13 +80,12 @@ QString mensagemEtapa(Etapa e, const QString &porta)
 }
 
 /// A new connection to the printer, within the connect time-out and letting
-/// go at once when the run is stopped; null with the stage that failed.
-std::unique_ptr<QTcpSocket> conectar(const QUrl &url, Etapa &falha)
+/// go at once when the run is stopped; null when it cannot be opened.
+std::unique_ptr<QTcpSocket> conectar(const QUrl &url)
 {
     QElapsedTimer relogio;
     relogio.start();
     const QHostAddress endereco = enderecoComPrazo(url.host(), kConnectTimeoutMs);
-    falha = Etapa::Abertura;
     if (endereco.isNull())
         return nullptr;
     auto socket = std::make_unique<QTcpSocket>();
@@ -164,12 +163,8 @@ std::vector<Etapa> enviarTcp(const QString &porta, const QByteArray &dados)
     // it; once a label's bytes went out, a failure is that label's and it is
     // not sent again (the printer may have printed part of it).
     std::unique_ptr<QTcpSocket> socket = mantidas ? mantidas->tomar(destino) : nullptr;
-    if (!socket) {
-        Etapa falha{};
-        socket = conectar(url, falha);
-        if (!socket)
-            return {falha};
-    }
+    if (!socket && !(socket = conectar(url)))
+        return {Etapa::Abertura};
     if (!escreverTcp(*socket, dados) || !confirmadaPelaImpressora(*socket)) {
         // A printer that stopped reading would hold a graceful close as long again.
         socket->abort();
