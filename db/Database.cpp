@@ -270,6 +270,8 @@ ResultSet Database::execute(const QString &sql, const QHash<QString, QVariant> &
         bound.reserve(st.parameters.size());
         for (const QString &name : st.parameters)
             bound.push_back(byName.value(name));
+        for (const ParametroDerivado &d : st.derivados)
+            bound[d.posicao] = valorDerivado(d, bound[d.posicao]);
         onBackend([&](Backend &b) { last = b.execute(st, bound); });
     }
     return last;

@@ -1,9 +1,16 @@
 #include "Dialect.h"
 
+#include "DbError.h"
+#include "FormatSettings.h"
+#include "ExpressoesOracle.h"
+#include "ModeloFormato.h"
+#include "Nls.h"
 #include "SessionScope.h"
 #include "SqlTokenizer.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 namespace tervo::db {
 
@@ -94,9 +101,10 @@ QSet<qsizetype> unnamedSubqueries(const QVector<SqlToken> &toks)
 }
 
 /// Rewrites one plain statement (no block). `asCall` makes a leading name a routine.
-QString translatePlain(const QVector<SqlToken> &toks, BackendKind kind, QStringList &params,
-                       bool asCall)
+QString translatePlain(const QVector<SqlToken> &toksOracle, BackendKind kind, PreparedStatement &p, bool asCall)
 {
+    const QVector<SqlToken> toks = reescreverExpressoes(toksOracle, kind, &p.tiposColunas);
+    QStringList &params = p.parameters;
     const bool pg = kind == BackendKind::Postgres;
     const QSet<qsizetype> semNome = pg ? unnamedSubqueries(toks) : QSet<qsizetype>();
     QString out;
@@ -108,8 +116,23 @@ QString translatePlain(const QVector<SqlToken> &toks, BackendKind kind, QStringL
             continue;
         }
         if (t.kind == Kind::Param) {
+            QString base;
+            ParametroDerivado derivado;
+            if (lerParametroDerivado(t.text, &base, &derivado)) {
+                // A placeholder of its own, bound to the plan compiled from the parameter's value.
+                params.push_back(base.toUpper());
+                derivado.posicao = int(params.size() - 1);
+                p.derivados.push_back(derivado);
+                out += pg ? QStringLiteral("$%1").arg(params.size()) : QStringLiteral("?%1").arg(params.size());
+                continue;
+            }
             const QString name = t.text.toUpper();
-            qsizetype idx = params.indexOf(name);
+            qsizetype idx = -1;
+            for (qsizetype k = 0; k < params.size() && idx < 0; ++k)
+                if (params[k] == name
+                    && std::none_of(p.derivados.begin(), p.derivados.end(),
+                                    [k](const ParametroDerivado &d) { return d.posicao == k; }))
+                    idx = k;
             if (idx < 0) {
                 params.push_back(name);
                 idx = params.size() - 1;
@@ -193,7 +216,7 @@ QString translatePlain(const QVector<SqlToken> &toks, BackendKind kind, QStringL
 }
 
 /// `schema.pkg.variable := expr` inside a block: a package variable assignment.
-bool rewriteAssignment(const QVector<SqlToken> &toks, BackendKind kind, QStringList &params, QString &out)
+bool rewriteAssignment(const QVector<SqlToken> &toks, BackendKind kind, PreparedStatement &p, QString &out)
 {
     qsizetype i = nextSignificant(toks, 0);
     QStringList parts;
@@ -209,7 +232,7 @@ bool rewriteAssignment(const QVector<SqlToken> &toks, BackendKind kind, QStringL
     i = nextSignificant(toks, i);
     if (parts.size() != 3 || i + 1 >= toks.size() || toks[i].text != u":" || toks[i + 1].text != u"=")
         return false;
-    const QString expr = translatePlain(toks.mid(i + 2), kind, params, false).trimmed();
+    const QString expr = translatePlain(toks.mid(i + 2), kind, p, false).trimmed();
     out = QStringLiteral("select ora_set_package_var('%1', %2)").arg(parts.join(u'.'), expr);
     return true;
 }
@@ -250,27 +273,51 @@ QVector<QVector<SqlToken>> splitBlock(const QVector<SqlToken> &toks, qsizetype f
 
 QVector<PreparedStatement> prepareStatements(const QString &oracleSql, BackendKind kind)
 {
-    const QVector<SqlToken> toks = tokenizeSql(oracleSql);
-    const qsizetype first = nextSignificant(toks, 0);
-    QVector<PreparedStatement> out;
-    if (first < toks.size() && isWord(toks[first], "begin")) {
-        for (const auto &stmt : splitBlock(toks, first + 1)) {
-            PreparedStatement p;
-            if (!rewriteAssignment(stmt, kind, p.parameters, p.text))
-                p.text = translatePlain(stmt, kind, p.parameters, true).trimmed();
+    try {
+        const QVector<SqlToken> toks = tokenizeSql(oracleSql);
+        const qsizetype first = nextSignificant(toks, 0);
+        QVector<PreparedStatement> out;
+        if (PreparedStatement p; traduzirAlterSession(toks, kind, &p.text)) {
             out.push_back(p);
+            return out;
         }
+        if (first < toks.size() && isWord(toks[first], "begin")) {
+            for (const auto &stmt : splitBlock(toks, first + 1)) {
+                PreparedStatement p;
+                if (!rewriteAssignment(stmt, kind, p, p.text))
+                    p.text = translatePlain(stmt, kind, p, true).trimmed();
+                out.push_back(p);
+            }
+            return out;
+        }
+        // A trailing semicolon is harmless in Oracle tools and in the station's texts.
+        QVector<SqlToken> body = toks;
+        while (!body.isEmpty() && (body.last().kind == Kind::Space || body.last().kind == Kind::Comment
+                                   || (body.last().kind == Kind::Punct && body.last().text == u";")))
+            body.removeLast();
+        PreparedStatement p;
+        p.text = translatePlain(body, kind, p, false);
+        out.push_back(p);
         return out;
+    } catch (const DatabaseError &) {
+        throw;
+    } catch (const Error &e) {
+        throw DatabaseError(e.message());  // the statement's fault, as the server would report it
     }
-    // A trailing semicolon is harmless in Oracle tools and in the station's texts.
-    QVector<SqlToken> body = toks;
-    while (!body.isEmpty() && (body.last().kind == Kind::Space || body.last().kind == Kind::Comment
-                               || (body.last().kind == Kind::Punct && body.last().text == u";")))
-        body.removeLast();
-    PreparedStatement p;
-    p.text = translatePlain(body, kind, p.parameters, false);
-    out.push_back(p);
-    return out;
+}
+
+QVariant valorDerivado(const ParametroDerivado &d, const QVariant &valor)
+{
+    const QString modelo = isNullValue(valor) ? QString() : valor.toString();
+    QString plano;
+    try {
+        const NlsArgumento nls = lerNlsArgumento(d.nls);
+        plano = d.tipo == ParametroDerivado::Tipo::ToChar ? planoToChar(modelo, nls, LeituraModelo(d.leitura))
+                                                          : planoToDate(modelo, nls, d.tipo == ParametroDerivado::Tipo::ToTimestamp);
+    } catch (const Error &e) {
+        throw DatabaseError(e.message());
+    }
+    return plano.isNull() ? QVariant() : QVariant(plano);
 }
 
 } // namespace tervo::db

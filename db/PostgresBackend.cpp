@@ -398,6 +398,9 @@ void PostgresBackend::rememberSession()
                          "SELECT name, setting FROM pg_settings WHERE source = 'session' AND name <> 'role'\n"
                          "UNION ALL SELECT 'tervo_pkg.empresa', current_setting('tervo_pkg.empresa', true)\n"
                          "  WHERE coalesce(current_setting('tervo_pkg.empresa', true), '') <> ''\n"
+                         "UNION ALL SELECT n, current_setting(n, true) FROM unnest(ARRAY['tervo_nls.numericos',\n"
+                         "  'tervo_nls.moeda', 'tervo_nls.idioma', 'tervo_nls.nomes', 'tervo_nls.formato_data',\n"
+                         "  'tervo_nls.plano_data', 'tervo_nls.plano_entrada']) n WHERE current_setting(n, true) IS NOT NULL\n"
                          "UNION ALL SELECT 'role', current_setting('role') WHERE current_setting('role') <> 'none'");
     const std::unique_ptr<PGresult, void (*)(PGresult *)> guard(r, PQclear);
     if (!r || PQresultStatus(r) != PGRES_TUPLES_OK) {

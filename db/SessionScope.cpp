@@ -1,5 +1,7 @@
 #include "SessionScope.h"
 
+#include "Nls.h"
+
 namespace tervo::db {
 
 QString sessionScopedTable(BackendKind kind, const QString &schema, const QString &table)
@@ -20,9 +22,13 @@ QString sessionScopeScript(BackendKind kind)
             "CREATE TEMP TABLE IF NOT EXISTS tervo_session (name TEXT, c_value TEXT, n_value NUMERIC);"
             "CREATE TEMP TABLE IF NOT EXISTS sessao_pacote (nome TEXT PRIMARY KEY, valor);");
     }
+    // The session's NLS settings as the dialect's routines read them (the same defaults SQLite's connection has).
+    QString nls;
+    for (const auto &[nome, valor] : configuracoesPostgres(NlsSessao()))
+        nls += QStringLiteral(", set_config('%1', '%2', false)").arg(nome, QString(valor).replace(u'\'', QStringLiteral("''")));
     // Checked first rather than IF NOT EXISTS: a host's connection would print the server's notice.
     // Granted to all: the session may switch to the application role after it connects.
-    return QStringLiteral(
+    return QStringLiteral("SELECT ") + nls.mid(2) + QStringLiteral(";\n") + QStringLiteral(
         "DO $$ BEGIN\n"
         "  IF to_regclass('pg_temp.clausula_in') IS NULL THEN\n"
         "    CREATE TEMP TABLE clausula_in (chave numeric, numero numeric, data timestamp(0), caracter varchar(4000));\n"

@@ -108,6 +108,38 @@ FieldKind declaredKind(const char *decl)
     return FieldKind::Float;
 }
 
+FieldKind kindOf(TipoExpressao t)
+{
+    switch (t) {
+    case TipoExpressao::Numero:
+        return FieldKind::Float;
+    case TipoExpressao::Data:
+        return FieldKind::DateTime;
+    case TipoExpressao::Texto:
+        return FieldKind::Text;
+    default:
+        return FieldKind::Unknown;
+    }
+}
+
+FieldKind kindOfValue(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        return FieldKind::Integer;
+    case QMetaType::Double:
+        return FieldKind::Float;
+    case QMetaType::QDateTime:
+        return FieldKind::DateTime;
+    case QMetaType::QString:
+        return FieldKind::Text;
+    case QMetaType::QByteArray:
+        return FieldKind::Blob;
+    default:
+        return FieldKind::Unknown;
+    }
+}
+
 /// What a column's declared type says of its text values; looked up once per
 /// result, not per value.
 enum class TextoDeclarado { Data, Outro, Nenhum };
@@ -255,11 +287,21 @@ ResultSet SqliteBackend::execute(const PreparedStatement &stmt, const QVector<QV
         // Columns only after the first step: a schema change re-prepares the statement there.
         const int ncol = sqlite3_column_count(st);
         QVarLengthArray<TextoDeclarado, 32> textos;
+        const bool comTipos = stmt.tiposColunas.size() == ncol;
         for (int c = 0; c < ncol; ++c) {
             rs.columns << QString::fromUtf8(sqlite3_column_name(st, c));
             const char *decl = sqlite3_column_decltype(st, c);
-            rs.kinds << declaredKind(decl);
-            textos.push_back(textoDeclarado(decl));
+            // An expression has no declared type: the kind the statement gives it, when it gives one.
+            FieldKind kind = declaredKind(decl);
+            TextoDeclarado texto = textoDeclarado(decl);
+            if (kind == FieldKind::Unknown && comTipos) {
+                kind = kindOf(stmt.tiposColunas[c]);
+                texto = kind == FieldKind::DateTime ? TextoDeclarado::Data
+                        : kind == FieldKind::Unknown ? TextoDeclarado::Nenhum
+                                                     : TextoDeclarado::Outro;
+            }
+            rs.kinds << kind;
+            textos.push_back(texto);
         }
         for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
             QVector<QVariant> row;
@@ -268,6 +310,10 @@ ResultSet SqliteBackend::execute(const PreparedStatement &stmt, const QVector<QV
                 row.push_back(columnValue(st, c, textos[c]));
             rs.rows.push_back(std::move(row));
         }
+        // Still unknown: the first value that is not null tells, whichever row holds it.
+        for (int c = 0; c < ncol; ++c)
+            for (qsizetype r = 0; r < rs.rows.size() && rs.kinds[c] == FieldKind::Unknown; ++r)
+                rs.kinds[c] = kindOfValue(rs.rows[r][c]);
         if (rc == SQLITE_SCHEMA && rs.rows.isEmpty() && tentativa == 0) {
             // The schema changed beyond what SQLite re-prepares by itself: prepare it again, once.
             sqlite3_reset(guard.release());

@@ -2,6 +2,7 @@
 
 #include "Backend.h"
 #include "LruCache.h"
+#include "Nls.h"
 
 #include <QHash>
 
@@ -44,6 +45,7 @@ public:
     /// (package state lives there, with the connection).
     struct SessionState {
         QString user;
+        NlsSessao nls;  ///< what ALTER SESSION set; the connection keeps it across reconnections
     };
 
 private:

@@ -1,5 +1,7 @@
 #include "SqliteRoutines.h"
 
+#include "DbError.h"
+#include "ModeloFormato.h"
 #include "OracleFunctions.h"
 
 #include <QCryptographicHash>
@@ -8,7 +10,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace tervo::db {
@@ -97,7 +101,12 @@ bool runInner(sqlite3_context *ctx, const char *sql, const std::vector<QVariant>
     return true;
 }
 
-QString nowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+QString nowText()
+{
+    DataHora d = DataHora::de(QDateTime::currentDateTime());
+    d.micro = 0;  // SYSDATE is to the second
+    return textoDataHora(d);
+}
 
 // --- Oracle functions -----------------------------------------------------
 
@@ -150,48 +159,326 @@ void fnDecode(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_null(ctx);
 }
 
-void fnTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+// --- Values as Oracle's types ----------------------------------------------
+
+bool isNull(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+
+void resultError(sqlite3_context *ctx, const QString &msg)
 {
-    const int t = sqlite3_value_type(argv[0]);
-    if (t == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-    } else if (t == SQLITE_INTEGER) {
-        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
-    } else if (t == SQLITE_FLOAT) {
-        const int places = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
-        const double f = std::pow(10.0, places);
-        sqlite3_result_double(ctx, std::trunc(sqlite3_value_double(argv[0]) * f) / f);
-    } else {
-        const QDateTime dt = parseDateTimeText(argText(argv[0]));
-        if (!dt.isValid()) {
-            sqlite3_result_error(ctx, "ORA-01858: a non-numeric character was found where a numeric was expected", -1);
-            return;
-        }
-        resultText(ctx, QDateTime(dt.date(), QTime(0, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const QByteArray b = msg.toUtf8();
+    sqlite3_result_error(ctx, b.constData(), int(b.size()));
+}
+
+/// A number argument; text is converted as Oracle converts it. False (with the error set) when it is none.
+bool argNumero(sqlite3_context *ctx, sqlite3_value *v, double *out)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        *out = double(sqlite3_value_int64(v));
+        return true;
+    case SQLITE_FLOAT:
+        *out = sqlite3_value_double(v);
+        return true;
+    default: {
+        bool ok = false;
+        *out = argText(v).trimmed().toDouble(&ok);
+        if (!ok)
+            sqlite3_result_error(ctx, "ORA-01722: invalid number", -1);
+        return ok;
     }
+    }
+}
+
+/// A date argument (the stored date-time text). False (with the error set) when it is none.
+bool argData(sqlite3_context *ctx, sqlite3_value *v, DataHora *out)
+{
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        if (const auto d = lerDataHoraTexto(argText(v))) {
+            *out = *d;
+            return true;
+        }
+        sqlite3_result_error(ctx, "ORA-01861: literal does not match format string", -1);
+        return false;
+    }
+    sqlite3_result_error(ctx, "ORA-00932: inconsistent datatypes: expected DATE got NUMBER", -1);
+    return false;
+}
+
+/// Whether a value is a date: date-time text, as dates are kept.
+bool eData(sqlite3_value *v)
+{
+    return sqlite3_value_type(v) == SQLITE_TEXT && lerDataHoraTexto(argText(v)).has_value();
+}
+
+void resultNumero(sqlite3_context *ctx, const Fixo &f)
+{
+    // Whole values stay integers, as the database gives back whole numbers.
+    if (std::all_of(f.fracao.begin(), f.fracao.end(), [](char c) { return c == '0'; }) && f.inteiros.size() < 18) {
+        const qint64 v = f.inteiros.isEmpty() ? 0 : f.inteiros.toLongLong();
+        sqlite3_result_int64(ctx, f.negativo ? -v : v);
+        return;
+    }
+    sqlite3_result_double(ctx, f.valor());
+}
+
+void resultData(sqlite3_context *ctx, const DataHora &d) { resultText(ctx, textoDataHora(d)); }
+
+/// Compiled forms kept with the statement for as long as SQLite keeps a constant argument.
+template <typename T>
+const T *cacheado(sqlite3_context *ctx, int arg)
+{
+    return static_cast<const T *>(sqlite3_get_auxdata(ctx, arg));
+}
+
+/// The compiled form of argument `arg`: the one kept from an earlier row, or
+/// `compilar()` now (held in `local` for this row, a copy kept for the next).
+template <typename T, typename F>
+const T *compilado(sqlite3_context *ctx, int arg, std::unique_ptr<T> &local, F compilar)
+{
+    if (const T *c = cacheado<T>(ctx, arg))
+        return c;
+    local = compilar();
+    sqlite3_set_auxdata(ctx, arg, new T(*local), [](void *x) { delete static_cast<T *>(x); });
+    return local.get();
+}
+
+struct ModeloToChar {
+    std::optional<ModeloData> data;
+    QString erroData;
+    std::optional<ModeloNumero> numero;
+    QString erroNumero;
+};
+
+std::unique_ptr<ModeloToChar> compilarToChar(const QString &texto)
+{
+    auto m = std::make_unique<ModeloToChar>();
+    try {
+        m->data = compilarModeloData(texto);
+    } catch (const Error &e) {
+        m->erroData = e.message();
+    }
+    try {
+        m->numero = compilarModeloNumero(texto);
+    } catch (const Error &e) {
+        m->erroNumero = e.message();
+    }
+    return m;
+}
+
+/// The `nlsparam` argument at `arg`, or none.
+bool argNls(sqlite3_context *ctx, int argc, sqlite3_value **argv, int arg, NlsArgumento *out)
+{
+    if (argc <= arg || isNull(argv[arg]))
+        return true;
+    try {
+        std::unique_ptr<NlsArgumento> local;
+        *out = *compilado(ctx, arg, local,
+                          [&] { return std::make_unique<NlsArgumento>(lerNlsArgumento(argText(argv[arg]))); });
+    } catch (const Error &e) {
+        resultError(ctx, e.message());
+        return false;
+    }
+    return true;
 }
 
 void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    const int t = sqlite3_value_type(argv[0]);
-    if (t == SQLITE_NULL) {
+    const NlsSessao &nls = state(ctx)->nls;
+    if (isNull(argv[0]) || (argc > 1 && (isNull(argv[1]) || sqlite3_value_bytes(argv[1]) == 0))) {
+        sqlite3_result_null(ctx);  // a null or empty model gives null, as in Oracle
+        return;
+    }
+    const bool data = eData(argv[0]);
+    if (argc == 1) {
+        if (data) {
+            const DataHora d = *lerDataHoraTexto(argText(argv[0]));
+            try {
+                resultText(ctx, formatarData(d, compilarModeloData(nls.formatoData), nls.nomes()));
+            } catch (const Error &e) {
+                resultError(ctx, e.message());
+            }
+            return;
+        }
+        double v = 0;
+        if (sqlite3_value_type(argv[0]) == SQLITE_TEXT)
+            sqlite3_result_value(ctx, argv[0]);  // TO_CHAR of text is the text
+        else if (argNumero(ctx, argv[0], &v))
+            resultText(ctx, textoNumero(v, nls.decimal));
+        return;
+    }
+    NlsArgumento arg;
+    if (!argNls(ctx, argc, argv, 2, &arg))
+        return;
+    std::unique_ptr<ModeloToChar> local;
+    const ModeloToChar *m = compilado(ctx, 1, local, [&] { return compilarToChar(argText(argv[1])); });
+    if (data) {
+        if (!m->data)
+            return resultError(ctx, m->erroData);
+        const DataHora d = *lerDataHoraTexto(argText(argv[0]));
+        resultText(ctx, formatarData(d, *m->data, arg.nomes ? *arg.nomes : nls.nomes()));
+        return;
+    }
+    double v = 0;
+    if (!argNumero(ctx, argv[0], &v))
+        return;
+    if (!m->numero)
+        return resultError(ctx, m->erroNumero);
+    resultText(ctx, formatarNumero(v, *m->numero, nls, arg));
+}
+
+struct ModeloToDate {
+    ModeloEntrada modelo;
+    QRegularExpression re;
+};
+
+void toDate(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool timestamp)
+{
+    const NlsSessao &nls = state(ctx)->nls;
+    if (isNull(argv[0]) || sqlite3_value_bytes(argv[0]) == 0 || (argc > 1 && (isNull(argv[1]) || sqlite3_value_bytes(argv[1]) == 0))) {
         sqlite3_result_null(ctx);
         return;
     }
-    if ((t == SQLITE_INTEGER || t == SQLITE_FLOAT) && argc == 3 && sqlite3_value_type(argv[1]) != SQLITE_NULL) {
-        // The number model with its NLS characters (Oracle's default ones without them).
-        QChar decimal = u'.';
-        QChar group = u',';
-        oracleNumericCharacters(argText(argv[2]), &decimal, &group);
-        resultText(ctx, oracleFormatNumber(sqlite3_value_double(argv[0]), argText(argv[1]), decimal, group));
+    NlsArgumento arg;
+    if (!argNls(ctx, argc, argv, 2, &arg))
+        return;
+    try {
+        const auto compilar = [&] {
+            auto m = std::make_unique<ModeloToDate>();
+            m->modelo = compilarModeloEntrada(argc > 1 ? argText(argv[1]) : nls.formatoData, timestamp);
+            m->re = expressaoEntrada(m->modelo);
+            return m;
+        };
+        std::unique_ptr<ModeloToDate> local;
+        // Without a model the session's date format is read: compiled each time, as it may change.
+        const ModeloToDate *m = argc > 1 ? compilado(ctx, 1, local, compilar) : (local = compilar()).get();
+        resultData(ctx, lerData(argText(argv[0]), m->re, m->modelo.campos, arg.nomes ? *arg.nomes : nls.nomes(),
+                                QDate::currentDate()));
+    } catch (const Error &e) {
+        resultError(ctx, e.message());
+    }
+}
+
+void fnToDate(sqlite3_context *ctx, int argc, sqlite3_value **argv) { toDate(ctx, argc, argv, false); }
+void fnToTimestamp(sqlite3_context *ctx, int argc, sqlite3_value **argv) { toDate(ctx, argc, argv, true); }
+
+/// TRUNC and ROUND: of a number to places, of a date to a unit.
+void truncOuRound(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool truncar)
+{
+    if (isNull(argv[0]) || (argc > 1 && isNull(argv[1]))) {
+        sqlite3_result_null(ctx);
         return;
     }
-    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT || argc < 2) {
-        resultText(ctx, argText(argv[0]));
+    if (eData(argv[0])) {
+        try {
+            const QString unidade = argc > 1 ? unidadeData(argText(argv[1])) : QStringLiteral("DD");
+            const DataHora d = *lerDataHoraTexto(argText(argv[0]));
+            resultData(ctx, truncar ? truncarData(d, unidade) : arredondarData(d, unidade));
+        } catch (const Error &e) {
+            resultError(ctx, e.message());
+        }
         return;
     }
-    const QDateTime dt = parseDateTimeText(argText(argv[0]));
-    resultText(ctx, dt.isValid() ? oracleFormatDate(dt, argText(argv[1])) : argText(argv[0]));
+    double v = 0, casas = 0;
+    if (!argNumero(ctx, argv[0], &v) || (argc > 1 && !argNumero(ctx, argv[1], &casas)))
+        return;
+    resultNumero(ctx, fixar(Decimal15::de(v), int(std::trunc(casas)), truncar));
+}
+
+void fnTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv) { truncOuRound(ctx, argc, argv, true); }
+void fnRound(sqlite3_context *ctx, int argc, sqlite3_value **argv) { truncOuRound(ctx, argc, argv, false); }
+
+/// Oracle's division: exact, and an error for a zero divisor.
+void fnDiv(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    double a = 0, b = 0;
+    if (!argNumero(ctx, argv[0], &a) || !argNumero(ctx, argv[1], &b))
+        return;
+    if (b == 0) {
+        sqlite3_result_error(ctx, "ORA-01476: divisor is equal to zero", -1);
+        return;
+    }
+    sqlite3_result_double(ctx, a / b);
+}
+
+/// date + days (either order of the operands is given date first).
+void fnDataMais(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    DataHora d;
+    double dias = 0;
+    if (argData(ctx, argv[0], &d) && argNumero(ctx, argv[1], &dias))
+        resultData(ctx, somarDias(d, dias));
+}
+
+/// date - days, or date - date in days.
+void fnDataMenos(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    DataHora d;
+    if (!argData(ctx, argv[0], &d))
+        return;
+    if (eData(argv[1])) {
+        sqlite3_result_double(ctx, diasEntre(d, *lerDataHoraTexto(argText(argv[1]))));
+        return;
+    }
+    double dias = 0;
+    if (argNumero(ctx, argv[1], &dias))
+        resultData(ctx, somarDias(d, -dias));
+}
+
+void fnAddMonths(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    DataHora d;
+    double n = 0;
+    if (argData(ctx, argv[0], &d) && argNumero(ctx, argv[1], &n))
+        resultData(ctx, adicionarMeses(d, n));
+}
+
+void fnLastDay(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    DataHora d;
+    if (isNull(argv[0]))
+        sqlite3_result_null(ctx);
+    else if (argData(ctx, argv[0], &d))
+        resultData(ctx, ultimoDiaDoMes(d));
+}
+
+void fnMonthsBetween(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    DataHora a, b;
+    if (isNull(argv[0]) || isNull(argv[1]))
+        sqlite3_result_null(ctx);
+    else if (argData(ctx, argv[0], &a) && argData(ctx, argv[1], &b))
+        sqlite3_result_double(ctx, mesesEntre(a, b));
+}
+
+/// ALTER SESSION SET name = value ...: the session's NLS settings.
+void fnAlterSession(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    NlsSessao nls = state(ctx)->nls;
+    try {
+        for (int i = 0; i + 1 < argc; i += 2)
+            alterarSessao(nls, argText(argv[i]), argText(argv[i + 1]));
+    } catch (const Error &e) {
+        resultError(ctx, e.message());
+        return;
+    }
+    state(ctx)->nls = nls;
+    sqlite3_result_null(ctx);
 }
 
 /// RPAD as PostgreSQL has it: cut to the width or filled up to it (blanks by default).
@@ -208,21 +495,6 @@ void fnRpad(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     while (texto.size() < largura && !enchimento.isEmpty())
         texto += enchimento.left(largura - texto.size());
     resultText(ctx, texto);
-}
-
-void fnToDate(sqlite3_context *ctx, int argc, sqlite3_value **argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const QDateTime dt = argc > 1 ? oracleParseDate(argText(argv[0]), argText(argv[1]))
-                                  : parseDateTimeText(argText(argv[0]));
-    if (!dt.isValid()) {
-        sqlite3_result_error(ctx, "ORA-01861: literal does not match format string", -1);
-        return;
-    }
-    resultText(ctx, dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
 void fnToNumber(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -422,15 +694,29 @@ const Fn kFunctions[] = {
     {"ora_nextval", 1, fnNextval, false},
     {"nvl", 2, fnNvl, true},
     {"decode", -1, fnDecode, true},
-    {"trunc", 1, fnTrunc, true},
-    {"trunc", 2, fnTrunc, true},
-    {"to_char", 1, fnToChar, true},
-    {"to_char", 2, fnToChar, true},
-    {"to_char", 3, fnToChar, true},
+    {"ora_div", 2, fnDiv, true},
+    {"ora_trunc", 1, fnTrunc, true},
+    {"ora_trunc", 2, fnTrunc, true},
+    {"ora_round", 1, fnRound, true},
+    {"ora_round", 2, fnRound, true},
+    // The session's NLS settings shape these: not deterministic across statements.
+    {"ora_to_char", 1, fnToChar, false},
+    {"ora_to_char", 2, fnToChar, false},
+    {"ora_to_char", 3, fnToChar, false},
+    {"ora_to_date", 1, fnToDate, false},
+    {"ora_to_date", 2, fnToDate, false},
+    {"ora_to_date", 3, fnToDate, false},
+    {"ora_to_timestamp", 1, fnToTimestamp, false},
+    {"ora_to_timestamp", 2, fnToTimestamp, false},
+    {"ora_to_timestamp", 3, fnToTimestamp, false},
+    {"ora_data_mais", 2, fnDataMais, true},
+    {"ora_data_menos", 2, fnDataMenos, true},
+    {"add_months", 2, fnAddMonths, true},
+    {"last_day", 1, fnLastDay, true},
+    {"months_between", 2, fnMonthsBetween, true},
+    {"ora_alter_session", -1, fnAlterSession, false},
     {"rpad", 2, fnRpad, true},
     {"rpad", 3, fnRpad, true},
-    {"to_date", 1, fnToDate, true},
-    {"to_date", 2, fnToDate, true},
     {"to_number", 1, fnToNumber, true},
     {"mod", 2, fnMod, true},
     {"ora_set_package_var", 2, fnSetPackageVar, false},

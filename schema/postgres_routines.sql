@@ -5,29 +5,512 @@
 CREATE OR REPLACE FUNCTION public.nvl(anycompatible, anycompatible) RETURNS anycompatible
     LANGUAGE sql IMMUTABLE AS 'SELECT coalesce($1, $2)';
 
-CREATE OR REPLACE FUNCTION public.decode(anyelement, anyelement, anycompatible) RETURNS anycompatible
-    LANGUAGE sql IMMUTABLE AS 'SELECT CASE WHEN $1 = $2 OR ($1 IS NULL AND $2 IS NULL) THEN $3 END';
-CREATE OR REPLACE FUNCTION public.decode(anyelement, anyelement, anycompatible, anycompatible) RETURNS anycompatible
-    LANGUAGE sql IMMUTABLE AS 'SELECT CASE WHEN $1 = $2 OR ($1 IS NULL AND $2 IS NULL) THEN $3 ELSE $4 END';
-CREATE OR REPLACE FUNCTION public.decode(anyelement, anyelement, anycompatible, anyelement, anycompatible) RETURNS anycompatible
-    LANGUAGE sql IMMUTABLE AS
-    'SELECT CASE WHEN $1 = $2 OR ($1 IS NULL AND $2 IS NULL) THEN $3
-                 WHEN $1 = $4 OR ($1 IS NULL AND $4 IS NULL) THEN $5 END';
-CREATE OR REPLACE FUNCTION public.decode(anyelement, anyelement, anycompatible, anyelement, anycompatible, anycompatible) RETURNS anycompatible
-    LANGUAGE sql IMMUTABLE AS
-    'SELECT CASE WHEN $1 = $2 OR ($1 IS NULL AND $2 IS NULL) THEN $3
-                 WHEN $1 = $4 OR ($1 IS NULL AND $4 IS NULL) THEN $5 ELSE $6 END';
+-- The Oracle dialect's routines. Format models reach them compiled (a plan
+-- text from the station's translation, which alone knows the model elements);
+-- these run the plan. Numbers are taken at 15 significant digits (x::float8::numeric),
+-- the precision SQLite's doubles keep, so both backends round alike.
 
-CREATE OR REPLACE FUNCTION public.trunc(timestamp) RETURNS timestamp(0)
-    LANGUAGE sql IMMUTABLE AS 'SELECT date_trunc(''day'', $1)';
+-- The session's NLS settings, set by the station's connection.
+CREATE OR REPLACE FUNCTION public.ora_nls(nome text) RETURNS text
+    LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    v text := current_setting('tervo_nls.' || nome, true);
+BEGIN
+    IF v IS NULL THEN
+        RAISE EXCEPTION 'Sessão sem as configurações NLS da estação (tervo_nls.%)', nome;
+    END IF;
+    RETURN v;
+END $$;
 
--- TO_CHAR of a number with Oracle's NLS argument: D and G print its characters.
-CREATE OR REPLACE FUNCTION public.to_char(valor numeric, formato text, nls text) RETURNS text
+-- TO_CHAR of a number without a model: its significant digits, the NLS decimal character.
+CREATE OR REPLACE FUNCTION public.ora_texto_numero(valor numeric) RETURNS text
+    LANGUAGE sql STABLE AS $$
+    SELECT replace(regexp_replace(valor::float8::numeric::text, '^(-?)0\.', '\1.'), '.',
+                   substr(public.ora_nls('numericos'), 1, 1)) $$;
+
+-- A number model's plan: fm, integer positions, decimal, fraction positions, sign,
+-- currency, currency at the end, and the NLS argument's decimal, group and currency.
+CREATE OR REPLACE FUNCTION public.ora_formatar_numero(valor numeric, plano text) RETURNS text
+    LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    f text[] := string_to_array(plano, chr(31));
+    fm boolean := f[1] = '1';
+    inteiros text := f[2];
+    fracao text := f[4];
+    sinal text := f[5];
+    moeda text := f[6];
+    nums text := public.ora_nls('numericos');
+    caractere_decimal text := coalesce(nullif(f[8], ''), substr(nums, 1, 1));
+    caractere_grupo text := coalesce(nullif(f[9], ''), substr(nums, 2, 1));
+    digitos_inteiros int := length(inteiros) - length(replace(replace(inteiros, '9', ''), '0', ''));
+    largura int;
+    r numeric;
+    t text;
+    parte_inteira text;
+    parte_fracao text;
+    impressos int;
+    primeiro_zero int;
+    valor_inteiro text;
+    restantes int;
+    corpo text := '';
+    c text;
+    ficam int;
+    antes text := '';
+    depois text := '';
+    negativo boolean;
+    texto_moeda text := '';
+BEGIN
+    IF valor IS NULL THEN
+        RETURN NULL;
+    END IF;
+    largura := length(inteiros) + CASE WHEN f[3] <> '' THEN 1 ELSE 0 END + length(fracao)
+               + CASE WHEN sinal = 'PR' THEN 2 ELSE 1 END + CASE moeda WHEN '$' THEN 1 WHEN 'L' THEN 10 ELSE 0 END;
+    r := round(abs(valor)::float8::numeric, length(fracao));
+    t := r::text;
+    parte_inteira := split_part(t, '.', 1);
+    parte_fracao := split_part(t, '.', 2);
+    IF parte_inteira = '0' THEN
+        parte_inteira := '';
+    END IF;
+    IF length(parte_inteira) > digitos_inteiros THEN
+        RETURN repeat('#', largura);
+    END IF;
+    impressos := length(parte_inteira);
+    primeiro_zero := position('0' in inteiros);
+    IF primeiro_zero > 0 THEN
+        t := substr(inteiros, primeiro_zero);
+        impressos := greatest(impressos, length(t) - length(replace(replace(t, '9', ''), '0', '')));
+    END IF;
+    IF impressos = 0 AND digitos_inteiros > 0 AND r = 0 THEN
+        impressos := 1;
+    END IF;
+    valor_inteiro := lpad(parte_inteira, impressos, '0');
+    restantes := digitos_inteiros;
+    FOR i IN 1..length(inteiros) LOOP
+        c := substr(inteiros, i, 1);
+        IF c IN ('9', '0') THEN
+            IF restantes <= impressos THEN
+                corpo := corpo || substr(valor_inteiro, impressos - restantes + 1, 1);
+            END IF;
+            restantes := restantes - 1;
+        ELSIF corpo <> '' THEN
+            corpo := corpo || CASE WHEN c = 'G' THEN caractere_grupo ELSE ',' END;
+        END IF;
+    END LOOP;
+    IF f[3] <> '' THEN
+        IF fm THEN
+            ficam := CASE WHEN position('0' in fracao) = 0 THEN 0
+                          ELSE length(fracao) - position('0' in reverse(fracao)) + 1 END;
+            WHILE length(parte_fracao) > ficam AND right(parte_fracao, 1) = '0' LOOP
+                parte_fracao := left(parte_fracao, -1);
+            END LOOP;
+        END IF;
+        corpo := corpo || CASE WHEN f[3] = 'D' THEN caractere_decimal ELSE '.' END || parte_fracao;
+    END IF;
+    negativo := valor < 0 AND r <> 0;
+    CASE sinal
+        WHEN 'P' THEN antes := CASE WHEN negativo THEN '-' WHEN fm THEN '' ELSE ' ' END;
+        WHEN 'SI' THEN antes := CASE WHEN negativo THEN '-' ELSE '+' END;
+        WHEN 'SF' THEN depois := CASE WHEN negativo THEN '-' ELSE '+' END;
+        WHEN 'MI' THEN depois := CASE WHEN negativo THEN '-' WHEN fm THEN '' ELSE ' ' END;
+        ELSE
+            antes := CASE WHEN negativo THEN '<' WHEN fm THEN '' ELSE ' ' END;
+            depois := CASE WHEN negativo THEN '>' WHEN fm THEN '' ELSE ' ' END;
+    END CASE;
+    IF moeda = '$' THEN
+        texto_moeda := '$';
+    ELSIF moeda = 'L' THEN
+        texto_moeda := CASE WHEN f[10] = '1' THEN coalesce(f[11], '') ELSE public.ora_nls('moeda') END;
+    END IF;
+    t := CASE WHEN f[7] = '1' THEN antes || corpo || texto_moeda || depois ELSE antes || texto_moeda || corpo || depois END;
+    IF fm OR length(t) >= largura THEN
+        RETURN t;
+    END IF;
+    RETURN lpad(t, largura);
+END $$;
+
+-- A date model's plan: items of text, numbers, names, Roman months and AM/PM.
+-- Names (three letter cases of months, abbreviations, days, abbreviations, AM, PM, then
+-- the four longest lengths) come from the NLS argument or the session.
+CREATE OR REPLACE FUNCTION public.ora_formatar_data(valor timestamp, plano text, nomes_argumento text) RETURNS text
+    LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    n text[] := string_to_array(coalesce(nullif(nomes_argumento, ''), public.ora_nls('nomes')), chr(31));
+    romanos text[] := ARRAY['I', 'II', 'III', 'IV', 'V', 'VI', 'VII', 'VIII', 'IX', 'X', 'XI', 'XII'];
+    item text;
+    f text[];
+    saida text := '';
+    v bigint;
+    t text;
+    base int;
+    lista int;
+    largura int;
+    micro bigint;
+BEGIN
+    IF valor IS NULL OR plano IS NULL THEN
+        RETURN NULL;
+    END IF;
+    IF plano = '' THEN
+        RETURN '';
+    END IF;
+    FOREACH item IN ARRAY string_to_array(plano, chr(30)) LOOP
+        f := string_to_array(item, chr(31));
+        CASE f[1]
+        WHEN 'T' THEN
+            saida := saida || f[2];
+        WHEN 'N' THEN
+            IF f[2] = 'ff' THEN
+                -- The fraction's first digits, never shortened by FM.
+                largura := f[4]::int;
+                micro := (extract(microseconds from valor)::bigint) % 1000000;
+                v := CASE WHEN largura <= 6 THEN micro / (10 ^ (6 - largura))::bigint
+                          ELSE micro * (10 ^ (largura - 6))::bigint END;
+                saida := saida || lpad(v::text, largura, '0');
+                CONTINUE;
+            END IF;
+            v := CASE f[2]
+                 WHEN 'ano' THEN extract(year from valor)::bigint
+                 WHEN 'mes' THEN extract(month from valor)::bigint
+                 WHEN 'dia' THEN extract(day from valor)::bigint
+                 WHEN 'ddd' THEN extract(doy from valor)::bigint
+                 WHEN 'dsem' THEN extract(dow from valor)::bigint + 1
+                 WHEN 'h24' THEN extract(hour from valor)::bigint
+                 WHEN 'h12' THEN (extract(hour from valor)::bigint + 11) % 12 + 1
+                 WHEN 'mi' THEN extract(minute from valor)::bigint
+                 WHEN 'ss' THEN floor(extract(second from valor))::bigint
+                 WHEN 'q' THEN extract(quarter from valor)::bigint
+                 ELSE extract(hour from valor)::bigint * 3600 + extract(minute from valor)::bigint * 60
+                      + floor(extract(second from valor))::bigint END;
+            IF f[3] <> '0' THEN
+                v := v % f[3]::bigint;
+            END IF;
+            t := v::text;
+            saida := saida || CASE WHEN f[5] = '1' OR length(t) >= f[4]::int THEN t ELSE lpad(t, f[4]::int, '0') END;
+        WHEN 'M', 'S' THEN
+            base := CASE f[3] WHEN 'U' THEN 0 WHEN 'L' THEN 40 ELSE 80 END;
+            IF f[1] = 'M' THEN
+                lista := CASE f[2] WHEN 'L' THEN 1 ELSE 2 END;
+                t := n[base + CASE lista WHEN 1 THEN 0 ELSE 12 END + extract(month from valor)::int];
+            ELSE
+                lista := CASE f[2] WHEN 'L' THEN 3 ELSE 4 END;
+                t := n[base + CASE lista WHEN 3 THEN 24 ELSE 31 END + extract(dow from valor)::int + 1];
+            END IF;
+            largura := n[120 + lista]::int;
+            saida := saida || CASE WHEN f[4] = '1' THEN t ELSE rpad(t, greatest(largura, length(t))) END;
+        WHEN 'R' THEN
+            t := romanos[extract(month from valor)::int];
+            IF f[2] = 'L' THEN
+                t := lower(t);
+            END IF;
+            saida := saida || CASE WHEN f[3] = '1' THEN t ELSE rpad(t, 4) END;
+        WHEN 'P' THEN
+            base := CASE f[2] WHEN 'U' THEN 0 WHEN 'L' THEN 40 ELSE 80 END;
+            t := n[base + CASE WHEN extract(hour from valor) < 12 THEN 39 ELSE 40 END];
+            IF f[3] = '1' THEN
+                t := regexp_replace(t, '(.)', '\1.', 'g');
+            END IF;
+            saida := saida || t;
+        END CASE;
+    END LOOP;
+    RETURN saida;
+END $$;
+
+-- A TO_CHAR plan holds the date reading, the number reading and the NLS argument's names;
+-- a reading the model does not allow is its error text after an E.
+CREATE OR REPLACE FUNCTION public.ora_parte_plano(plano text, parte int) RETURNS text
+    LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    p text := split_part(plano, chr(29), parte);
+BEGIN
+    IF left(p, 1) = 'E' THEN
+        RAISE EXCEPTION '%', substr(p, 2);
+    END IF;
+    RETURN p;
+END $$;
+
+CREATE OR REPLACE FUNCTION public.ora_to_char(valor numeric) RETURNS text
+    LANGUAGE sql STABLE AS $$ SELECT public.ora_texto_numero(valor) $$;
+CREATE OR REPLACE FUNCTION public.ora_to_char(valor double precision) RETURNS text
+    LANGUAGE sql STABLE AS $$ SELECT public.ora_texto_numero(valor::numeric) $$;
+CREATE OR REPLACE FUNCTION public.ora_to_char(valor timestamp) RETURNS text
+    LANGUAGE sql STABLE AS $$ SELECT public.ora_formatar_data(valor, public.ora_nls('plano_data'), '') $$;
+CREATE OR REPLACE FUNCTION public.ora_to_char(valor text) RETURNS text
+    LANGUAGE sql STABLE AS $$ SELECT valor $$;
+
+CREATE OR REPLACE FUNCTION public.ora_to_char(valor numeric, modelo text, plano text) RETURNS text
+    LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN valor IS NULL OR plano IS NULL THEN NULL
+                ELSE public.ora_formatar_numero(valor, public.ora_parte_plano(plano, 2)) END $$;
+CREATE OR REPLACE FUNCTION public.ora_to_char(valor double precision, modelo text, plano text) RETURNS text
+    LANGUAGE sql STABLE AS $$ SELECT public.ora_to_char(valor::numeric, modelo, plano) $$;
+CREATE OR REPLACE FUNCTION public.ora_to_char(valor timestamp, modelo text, plano text) RETURNS text
+    LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN valor IS NULL OR plano IS NULL THEN NULL
+                ELSE public.ora_formatar_data(valor, public.ora_parte_plano(plano, 1), split_part(plano, chr(29), 3)) END $$;
+-- Text as SQLite keeps its values: a date-time text is a date, anything else a number.
+CREATE OR REPLACE FUNCTION public.ora_to_char(valor text, modelo text, plano text) RETURNS text
+    LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN valor IS NULL OR plano IS NULL THEN NULL
+                WHEN valor ~ '^\s*\d{4}-\d{2}-\d{2}([ T]\d{2}:\d{2}(:\d{2}(\.\d+)?)?)?\s*$'
+                    THEN public.ora_to_char(valor::timestamp, modelo, plano)
+                ELSE public.ora_to_char(trim(valor)::numeric, modelo, plano) END $$;
+-- With the NLS argument as written (the plan holds what it says).
+CREATE OR REPLACE FUNCTION public.ora_to_char(valor numeric, modelo text, nls text, plano text) RETURNS text
+    LANGUAGE sql STABLE AS $$ SELECT public.ora_to_char(valor, modelo, plano) $$;
+CREATE OR REPLACE FUNCTION public.ora_to_char(valor double precision, modelo text, nls text, plano text) RETURNS text
+    LANGUAGE sql STABLE AS $$ SELECT public.ora_to_char(valor::numeric, modelo, plano) $$;
+CREATE OR REPLACE FUNCTION public.ora_to_char(valor timestamp, modelo text, nls text, plano text) RETURNS text
+    LANGUAGE sql STABLE AS $$ SELECT public.ora_to_char(valor, modelo, plano) $$;
+CREATE OR REPLACE FUNCTION public.ora_to_char(valor text, modelo text, nls text, plano text) RETURNS text
+    LANGUAGE sql STABLE AS $$ SELECT public.ora_to_char(valor, modelo, plano) $$;
+
+-- TO_DATE and TO_TIMESTAMP: the plan is an anchored expression and what each captured piece is.
+CREATE OR REPLACE FUNCTION public.ora_ler_data(texto text, plano text) RETURNS timestamp
+    LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    partes text[] := string_to_array(plano, chr(29));
+    entrada text[] := string_to_array(partes[1], chr(31));
+    campos text[] := string_to_array(entrada[2], ',');
+    n text[] := string_to_array(coalesce(nullif(partes[2], ''), public.ora_nls('nomes')), chr(31));
+    romanos text[] := ARRAY['I', 'II', 'III', 'IV', 'V', 'VI', 'VII', 'VIII', 'IX', 'X', 'XI', 'XII'];
+    m text[];
+    hoje date := localtimestamp::date;
+    atual int := extract(year from hoje)::int;
+    t text;
+    c text;
+    v int;
+    ano int := -1;
+    mes int := -1;
+    dia int := -1;
+    dia_ano int := -1;
+    hora int := 0;
+    minuto int := 0;
+    segundo int := 0;
+    micro int := 0;
+    hora12 int := -1;
+    segundos_dia int := -1;
+    meridiano text := '';
+    seculo int;
+BEGIN
+    IF texto IS NULL OR texto = '' OR plano IS NULL THEN
+        RETURN NULL;
+    END IF;
+    m := regexp_match(texto, entrada[1], 'i');
+    IF m IS NULL THEN
+        RAISE EXCEPTION 'ORA-01861: literal does not match format string';
+    END IF;
+    FOR i IN 1..coalesce(array_length(campos, 1), 0) LOOP
+        t := m[i];
+        CONTINUE WHEN t IS NULL OR t = '';
+        c := campos[i];
+        v := CASE WHEN t ~ '^\d+$' THEN t::int ELSE 0 END;
+        IF c = 'ano' THEN
+            ano := v;
+        ELSIF c = 'a1' THEN
+            ano := atual - atual % 10 + v;
+        ELSIF c = 'a3' THEN
+            ano := atual - atual % 1000 + v;
+        ELSIF c = 'aa' THEN
+            ano := atual - atual % 100 + v;
+        ELSIF c IN ('rr', 'rrrr') THEN
+            IF length(t) <= 2 THEN
+                seculo := atual - atual % 100;
+                IF v < 50 THEN
+                    ano := CASE WHEN atual % 100 < 50 THEN seculo + v ELSE seculo + 100 + v END;
+                ELSE
+                    ano := CASE WHEN atual % 100 < 50 THEN seculo - 100 + v ELSE seculo + v END;
+                END IF;
+            ELSE
+                ano := v;
+            END IF;
+        ELSIF c IN ('mes', 'nmes', 'rmes') THEN
+            IF c = 'nmes' THEN
+                mes := 0;
+                FOR k IN 1..12 LOOP
+                    IF upper(t) = n[k] OR upper(t) = n[12 + k] THEN
+                        mes := k;
+                        EXIT;
+                    END IF;
+                END LOOP;
+            ELSIF c = 'rmes' THEN
+                mes := coalesce(array_position(romanos, upper(t)), 0);
+            ELSE
+                mes := v;
+            END IF;
+            IF mes < 1 OR mes > 12 THEN
+                RAISE EXCEPTION 'ORA-01843: not a valid month';
+            END IF;
+        ELSIF c = 'dia' THEN
+            IF v < 1 OR v > 31 THEN
+                RAISE EXCEPTION 'ORA-01847: day of month must be between 1 and last day of month';
+            END IF;
+            dia := v;
+        ELSIF c = 'ddd' THEN
+            IF v < 1 OR v > 366 THEN
+                RAISE EXCEPTION 'ORA-01848: day of year must be between 1 and 365 (366 for leap year)';
+            END IF;
+            dia_ano := v;
+        ELSIF c = 'h24' THEN
+            IF v > 23 THEN
+                RAISE EXCEPTION 'ORA-01850: hour must be between 0 and 23';
+            END IF;
+            hora := v;
+        ELSIF c = 'h12' THEN
+            IF v < 1 OR v > 12 THEN
+                RAISE EXCEPTION 'ORA-01849: hour must be between 1 and 12';
+            END IF;
+            hora12 := v;
+        ELSIF c = 'mi' THEN
+            IF v > 59 THEN
+                RAISE EXCEPTION 'ORA-01851: minutes must be between 0 and 59';
+            END IF;
+            minuto := v;
+        ELSIF c = 'ss' THEN
+            IF v > 59 THEN
+                RAISE EXCEPTION 'ORA-01852: seconds must be between 0 and 59';
+            END IF;
+            segundo := v;
+        ELSIF c = 'sssss' THEN
+            IF v > 86399 THEN
+                RAISE EXCEPTION 'ORA-01853: seconds in day must be between 0 and 86399';
+            END IF;
+            segundos_dia := v;
+        ELSIF c = 'mer' THEN
+            meridiano := upper(left(t, 1));
+        ELSIF c = 'ff' THEN
+            micro := rpad(left(t, 6), 6, '0')::int;
+        END IF;
+    END LOOP;
+    IF hora12 >= 0 THEN
+        hora := hora12 % 12 + CASE WHEN meridiano = 'P' THEN 12 ELSE 0 END;
+    END IF;
+    IF segundos_dia >= 0 THEN
+        hora := segundos_dia / 3600;
+        minuto := segundos_dia / 60 % 60;
+        segundo := segundos_dia % 60;
+    END IF;
+    IF ano < 0 THEN
+        ano := atual;
+    END IF;
+    IF ano < 1 OR ano > 9999 THEN
+        RAISE EXCEPTION 'ORA-01841: (full) year must be between -4713 and +9999, and not be 0';
+    END IF;
+    IF dia_ano > 0 THEN
+        IF dia_ano > extract(doy from make_date(ano, 12, 31)) THEN
+            RAISE EXCEPTION 'ORA-01848: day of year must be between 1 and 365 (366 for leap year)';
+        END IF;
+        mes := extract(month from make_date(ano, 1, 1) + (dia_ano - 1))::int;
+        dia := extract(day from make_date(ano, 1, 1) + (dia_ano - 1))::int;
+    END IF;
+    IF mes < 0 THEN
+        mes := extract(month from hoje)::int;
+    END IF;
+    IF dia < 0 THEN
+        dia := 1;
+    END IF;
+    IF dia > extract(day from make_date(ano, mes, 1) + interval '1 month' - interval '1 day') THEN
+        RAISE EXCEPTION 'ORA-01839: date not valid for month specified';
+    END IF;
+    RETURN make_timestamp(ano, mes, dia, hora, minuto, segundo + micro / 1000000.0);
+END $$;
+
+CREATE OR REPLACE FUNCTION public.ora_to_date(texto text) RETURNS timestamp
+    LANGUAGE sql STABLE AS $$ SELECT public.ora_ler_data(texto, public.ora_nls('plano_entrada')) $$;
+CREATE OR REPLACE FUNCTION public.ora_to_date(texto text, modelo text, plano text) RETURNS timestamp
+    LANGUAGE sql STABLE AS $$ SELECT public.ora_ler_data(texto, plano) $$;
+CREATE OR REPLACE FUNCTION public.ora_to_date(texto text, modelo text, nls text, plano text) RETURNS timestamp
+    LANGUAGE sql STABLE AS $$ SELECT public.ora_ler_data(texto, plano) $$;
+
+-- TRUNC and ROUND: of a number to places, of a date to a unit (CC YYYY Q MM WW IW W DD DY HH MI).
+CREATE OR REPLACE FUNCTION public.ora_trunc(valor numeric, casas numeric DEFAULT 0) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT trunc(valor::float8::numeric, trunc(casas)::int) $$;
+CREATE OR REPLACE FUNCTION public.ora_trunc(valor double precision, casas numeric DEFAULT 0) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT trunc(valor::numeric, trunc(casas)::int) $$;
+CREATE OR REPLACE FUNCTION public.ora_round(valor numeric, casas numeric DEFAULT 0) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT round(valor::float8::numeric, trunc(casas)::int) $$;
+CREATE OR REPLACE FUNCTION public.ora_round(valor double precision, casas numeric DEFAULT 0) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT round(valor::numeric, trunc(casas)::int) $$;
+
+CREATE OR REPLACE FUNCTION public.ora_trunc_data(d timestamp, unidade text) RETURNS timestamp
     LANGUAGE sql IMMUTABLE AS $$
-    SELECT translate(pg_catalog.to_char(valor, translate(formato, 'DdGg', '..,,')), '.,',
-                     coalesce(substring(nls from '=\s*''(..)'''), '.,')) $$;
-CREATE OR REPLACE FUNCTION public.to_char(valor double precision, formato text, nls text) RETURNS text
-    LANGUAGE sql IMMUTABLE AS $$ SELECT public.to_char(valor::numeric, formato, nls) $$;
+    SELECT CASE unidade
+        WHEN 'DD' THEN date_trunc('day', d)
+        WHEN 'HH' THEN date_trunc('hour', d)
+        WHEN 'MI' THEN date_trunc('minute', d)
+        WHEN 'MM' THEN date_trunc('month', d)
+        WHEN 'YYYY' THEN date_trunc('year', d)
+        WHEN 'Q' THEN date_trunc('quarter', d)
+        WHEN 'CC' THEN make_timestamp((extract(year from d)::int - 1) / 100 * 100 + 1, 1, 1, 0, 0, 0)
+        WHEN 'DY' THEN date_trunc('day', d) - make_interval(days => extract(dow from d)::int)
+        WHEN 'IW' THEN date_trunc('week', d)
+        WHEN 'WW' THEN date_trunc('day', d) - make_interval(days => (extract(doy from d)::int - 1) % 7)
+        WHEN 'W' THEN date_trunc('day', d) - make_interval(days => (extract(day from d)::int - 1) % 7)
+    END $$;
+CREATE OR REPLACE FUNCTION public.ora_round_data(d timestamp, unidade text) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE unidade
+        WHEN 'DD' THEN date_trunc('day', d) + CASE WHEN extract(hour from d) >= 12 THEN interval '1 day' ELSE interval '0' END
+        WHEN 'HH' THEN date_trunc('hour', d) + CASE WHEN extract(minute from d) >= 30 THEN interval '1 hour' ELSE interval '0' END
+        WHEN 'MI' THEN date_trunc('minute', d) + CASE WHEN extract(second from d) >= 30 THEN interval '1 minute' ELSE interval '0' END
+        WHEN 'MM' THEN date_trunc('month', d) + CASE WHEN extract(day from d) >= 16 THEN interval '1 month' ELSE interval '0' END
+        WHEN 'YYYY' THEN date_trunc('year', d) + CASE WHEN extract(month from d) >= 7 THEN interval '1 year' ELSE interval '0' END
+        WHEN 'Q' THEN date_trunc('quarter', d)
+                      + CASE WHEN (extract(month from d)::int - 1) % 3 = 2
+                                  OR ((extract(month from d)::int - 1) % 3 = 1 AND extract(day from d) >= 16)
+                             THEN interval '3 months' ELSE interval '0' END
+        WHEN 'CC' THEN public.ora_trunc_data(d, 'CC')
+                       + CASE WHEN extract(year from d) - extract(year from public.ora_trunc_data(d, 'CC')) >= 50
+                              THEN interval '100 years' ELSE interval '0' END
+        -- Weeks: the nearest start, half a week either way.
+        ELSE public.ora_trunc_data(d + interval '3 days 12 hours', unidade)
+    END $$;
+CREATE OR REPLACE FUNCTION public.ora_trunc(valor timestamp) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_trunc_data(valor, 'DD') $$;
+CREATE OR REPLACE FUNCTION public.ora_trunc(valor timestamp, formato text, unidade text) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_trunc_data(valor, unidade) $$;
+CREATE OR REPLACE FUNCTION public.ora_round(valor timestamp) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_round_data(valor, 'DD') $$;
+CREATE OR REPLACE FUNCTION public.ora_round(valor timestamp, formato text, unidade text) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_round_data(valor, unidade) $$;
+
+-- Date arithmetic: days added (fractions to the nearest second), days between.
+CREATE OR REPLACE FUNCTION public.ora_data_mais(d timestamp, dias numeric) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE AS $$
+    SELECT date_trunc('second', d) + make_interval(secs => round((dias * 86400)::float8::numeric)::float8) $$;
+CREATE OR REPLACE FUNCTION public.ora_data_mais(d timestamp, dias double precision) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_data_mais(d, dias::numeric) $$;
+CREATE OR REPLACE FUNCTION public.ora_data_menos(d timestamp, dias numeric) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_data_mais(d, -dias) $$;
+CREATE OR REPLACE FUNCTION public.ora_data_menos(d timestamp, dias double precision) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_data_mais(d, -dias::numeric) $$;
+CREATE OR REPLACE FUNCTION public.ora_data_menos(a timestamp, b timestamp) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT extract(epoch from (a - b)) / 86400 $$;
+CREATE OR REPLACE FUNCTION public.ora_data_menos(d timestamp, dias text) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_data_mais(d, -(trim(dias)::numeric)) $$;
+
+CREATE OR REPLACE FUNCTION public.last_day(d timestamp) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE AS $$
+    SELECT date_trunc('month', d) + interval '1 month' - interval '1 day' + (d - date_trunc('day', d)) $$;
+-- The last day of a month goes to the last day of the other.
+CREATE OR REPLACE FUNCTION public.add_months(d timestamp, meses numeric) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN d = public.last_day(d)
+                  OR extract(day from d) > extract(day from public.last_day(date_trunc('month', d)
+                                                   + make_interval(months => trunc(meses)::int)))
+                THEN public.last_day(date_trunc('month', d) + make_interval(months => trunc(meses)::int))
+                     + (d - date_trunc('day', d))
+                ELSE d + make_interval(months => trunc(meses)::int) END $$;
+CREATE OR REPLACE FUNCTION public.months_between(a timestamp, b timestamp) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$
+    SELECT (extract(year from a) - extract(year from b)) * 12 + extract(month from a) - extract(month from b)
+           + CASE WHEN extract(day from a) = extract(day from b)
+                    OR (extract(day from a) = extract(day from public.last_day(a))
+                        AND extract(day from b) = extract(day from public.last_day(b))) THEN 0
+                  ELSE ((extract(day from a) - extract(day from b)) * 86400
+                        + (extract(hour from a) * 3600 + extract(minute from a) * 60 + floor(extract(second from a)))
+                        - (extract(hour from b) * 3600 + extract(minute from b) * 60 + floor(extract(second from b))))
+                       / 2678400 END $$;
+
 CREATE OR REPLACE FUNCTION public.to_number(text) RETURNS numeric
     LANGUAGE sql IMMUTABLE AS 'SELECT trim($1)::numeric';
 

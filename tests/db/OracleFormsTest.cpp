@@ -31,7 +31,8 @@ TEST_P(OracleFormsTest, NumberModelsGiveTheSameTextOnBothBackends)
         {1234.5, "FM9G999G990D00", "1.234,50"},
         {2.675, "FM990D00", "2,68"},
         {24.45, "FM999990D000", "24,450"},
-        {12345, "999", " ###"},
+        // A number too wide for its model: every position of the model, sign included, is a '#'.
+        {12345, "999", "####"},
     };
     exec(QStringLiteral("insert into tervo.clausula_in (chave, numero) values (1, 0)"));
     for (const auto &c : casos) {

@@ -1,0 +1,733 @@
+// Oracle expressions for two backends: a small parser over the statement's
+// tokens that finds the operands of each operator and the arguments of each
+// call, so that what the backends do differently is rewritten once, when the
+// statement is translated (and cached), never per row.
+#include "ExpressoesOracle.h"
+
+#include "DbError.h"
+#include "ModeloFormato.h"
+#include "Nls.h"
+
+#include <QSet>
+
+namespace tervo::db {
+
+namespace {
+
+using K = SqlToken::Kind;
+using Tp = TipoExpressao;
+
+constexpr QChar kSeparadorDerivado(1);
+
+bool significativo(const SqlToken &t) { return t.kind != K::Space && t.kind != K::Comment; }
+
+bool palavra(const SqlToken &t, const char *w)
+{
+    return t.kind == K::Word && t.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+}
+
+bool pontuacao(const SqlToken &t, char16_t c) { return t.kind == K::Punct && t.text.size() == 1 && t.text[0] == c; }
+
+/// Words that begin no operand: the statement's own keywords.
+bool palavraChave(const SqlToken &t)
+{
+    static const QSet<QString> chaves{
+        QStringLiteral("select"), QStringLiteral("from"),    QStringLiteral("where"),   QStringLiteral("and"),
+        QStringLiteral("or"),     QStringLiteral("not"),     QStringLiteral("in"),      QStringLiteral("is"),
+        QStringLiteral("like"),   QStringLiteral("between"), QStringLiteral("as"),      QStringLiteral("on"),
+        QStringLiteral("join"),   QStringLiteral("inner"),   QStringLiteral("left"),    QStringLiteral("right"),
+        QStringLiteral("full"),   QStringLiteral("outer"),   QStringLiteral("cross"),   QStringLiteral("group"),
+        QStringLiteral("by"),     QStringLiteral("order"),   QStringLiteral("having"),  QStringLiteral("union"),
+        QStringLiteral("all"),    QStringLiteral("distinct"), QStringLiteral("unique"), QStringLiteral("insert"),
+        QStringLiteral("into"),   QStringLiteral("values"),  QStringLiteral("update"),  QStringLiteral("set"),
+        QStringLiteral("delete"), QStringLiteral("exists"),  QStringLiteral("asc"),     QStringLiteral("desc"),
+        QStringLiteral("nulls"),  QStringLiteral("when"),    QStringLiteral("then"),    QStringLiteral("else"),
+        QStringLiteral("end"),    QStringLiteral("escape"),  QStringLiteral("prior"),   QStringLiteral("connect"),
+        QStringLiteral("start"),  QStringLiteral("with"),    QStringLiteral("minus"),   QStringLiteral("intersect"),
+        QStringLiteral("except"), QStringLiteral("for"),     QStringLiteral("returning"), QStringLiteral("limit"),
+        QStringLiteral("offset"), QStringLiteral("fetch"),   QStringLiteral("over"),    QStringLiteral("partition"),
+        QStringLiteral("begin"),  QStringLiteral("declare"), QStringLiteral("using"),   QStringLiteral("any"),
+        QStringLiteral("some"),   QStringLiteral("nowait"),  QStringLiteral("of")};
+    return t.kind == K::Word && chaves.contains(t.text.toLower());
+}
+
+SqlToken palavraNova(const QString &w) { return {K::Word, w}; }
+SqlToken pont(const char *p) { return {K::Punct, QString::fromLatin1(p)}; }
+SqlToken espaco() { return {K::Space, QStringLiteral(" ")}; }
+
+SqlToken literal(const QString &texto)
+{
+    return {K::String, u'\'' + QString(texto).replace(u'\'', QStringLiteral("''")) + u'\''};
+}
+
+QString semAspas(const QString &literalSql)
+{
+    return literalSql.mid(1, literalSql.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+}
+
+/// One operand or operation, as the backend will get it.
+struct Expr {
+    QVector<SqlToken> toks;
+    Tp tipo = Tp::Desconhecido;
+    bool primario = true;          ///< self-delimited: needs no parentheses to take a cast
+    bool numeroLiteral = false;    ///< a numeric literal (signed or not)
+    bool numeroNaoZero = false;    ///< ...and not zero
+    bool inteiroLiteral = false;   ///< ...and whole, as written
+    bool textoLiteral = false;     ///< a string literal
+    QString texto;                 ///< its value
+    bool parametro = false;        ///< a parameter alone
+    QString nomeParametro;
+    bool nulo = false;             ///< the literal NULL
+};
+
+/// What a range of tokens held: its expressions in order, and whether anything else.
+struct Resumo {
+    QVector<Expr> cadeias;
+    QVector<QString> anteriores;   ///< the significant word before each expression, upper case
+    int outros = 0;                ///< significant tokens outside any expression
+    bool estrela = false;
+
+    /// The range as one expression, when it is exactly one.
+    std::optional<Expr> unica() const
+    {
+        if (cadeias.size() == 1 && outros == 0)
+            return cadeias[0];
+        return std::nullopt;
+    }
+};
+
+class Reescritor {
+public:
+    Reescritor(const QVector<SqlToken> &t, BackendKind kind) : m_t(t), m_pg(kind == BackendKind::Postgres) {}
+
+    QVector<SqlToken> processar(qsizetype b, qsizetype e, Resumo *resumo, QVector<Tp> *colunas = nullptr);
+
+private:
+    qsizetype proximo(qsizetype i, qsizetype e) const
+    {
+        while (i < e && !significativo(m_t[i]))
+            ++i;
+        return i;
+    }
+    /// The matching closing parenthesis of the one at `i`, or -1.
+    qsizetype fecha(qsizetype i, qsizetype e) const;
+    /// The END of the CASE at `i`, or -1.
+    qsizetype fimCase(qsizetype i, qsizetype e) const;
+    bool iniciaOperando(qsizetype i, qsizetype e) const;
+    /// The operator at `i` ("+", "-", "*", "/", "||") and its token count; empty when none.
+    QString operadorEm(qsizetype i, qsizetype e, int *tokens) const;
+    bool cadeia(qsizetype &i, qsizetype e, Expr &out);
+    bool operando(qsizetype &i, qsizetype e, Expr &out);
+    Expr chamada(const QString &nome, const QVector<SqlToken> &nomeToks, const QVector<SqlToken> &abre,
+                 const QVector<Expr> &args, const QVector<QVector<SqlToken>> &virgulas);
+    Expr combinar(Expr l, const QString &op, const QVector<SqlToken> &entre, Expr r, bool misto);
+    static Expr funcao(const QString &nome, const QVector<QVector<SqlToken>> &args, Tp tipo);
+
+    const QVector<SqlToken> &m_t;
+    bool m_pg;
+};
+
+qsizetype Reescritor::fecha(qsizetype i, qsizetype e) const
+{
+    int nivel = 0;
+    for (qsizetype k = i; k < e; ++k) {
+        if (pontuacao(m_t[k], u'('))
+            ++nivel;
+        else if (pontuacao(m_t[k], u')') && --nivel == 0)
+            return k;
+    }
+    return -1;
+}
+
+qsizetype Reescritor::fimCase(qsizetype i, qsizetype e) const
+{
+    int nivel = 0;
+    for (qsizetype k = i; k < e; ++k) {
+        if (palavra(m_t[k], "case"))
+            ++nivel;
+        else if (palavra(m_t[k], "end") && --nivel == 0)
+            return k;
+    }
+    return -1;
+}
+
+bool Reescritor::iniciaOperando(qsizetype i, qsizetype e) const
+{
+    if (i >= e)
+        return false;
+    const SqlToken &t = m_t[i];
+    switch (t.kind) {
+    case K::Number:
+    case K::String:
+    case K::Param:
+    case K::QuotedIdent:
+        return true;
+    case K::Word:
+        return !palavraChave(t);
+    case K::Punct:
+        if (pontuacao(t, u'(') || pontuacao(t, u'-') || pontuacao(t, u'+'))
+            return true;
+        return pontuacao(t, u'.') && i + 1 < e && m_t[i + 1].kind == K::Number;
+    default:
+        return false;
+    }
+}
+
+QString Reescritor::operadorEm(qsizetype i, qsizetype e, int *tokens) const
+{
+    if (i >= e || m_t[i].kind != K::Punct)
+        return {};
+    const QString &p = m_t[i].text;
+    if (p == u"+" || p == u"-" || p == u"*" || p == u"/") {
+        *tokens = 1;
+        return p;
+    }
+    if (p == u"|" && i + 1 < e && pontuacao(m_t[i + 1], u'|')) {
+        *tokens = 2;
+        return QStringLiteral("||");
+    }
+    return {};
+}
+
+QVector<SqlToken> Reescritor::processar(qsizetype b, qsizetype e, Resumo *resumo, QVector<Tp> *colunas)
+{
+    QVector<SqlToken> out;
+    QString anterior;
+    // The select list of the statement: one kind per column, or none when a star makes them unknown.
+    enum class Lista { Antes, Dentro, Depois } lista = Lista::Antes;
+    QVector<Tp> tipos;
+    bool itemNovo = true;
+    for (qsizetype i = b; i < e;) {
+        const SqlToken &t = m_t[i];
+        if (!significativo(t)) {
+            out << t;
+            ++i;
+            continue;
+        }
+        if (colunas) {
+            if (lista == Lista::Antes && palavra(t, "select")) {
+                lista = Lista::Dentro;
+            } else if (lista == Lista::Dentro && palavra(t, "from")) {
+                lista = Lista::Depois;
+            } else if (lista == Lista::Dentro && pontuacao(t, u',')) {
+                itemNovo = true;
+            } else if (lista == Lista::Dentro && pontuacao(t, u'*') && resumo) {
+                resumo->estrela = true;
+            }
+        }
+        if (iniciaOperando(i, e)) {
+            qsizetype j = i;
+            Expr x;
+            if (cadeia(j, e, x)) {
+                out << x.toks;
+                if (resumo) {
+                    resumo->cadeias << x;
+                    resumo->anteriores << anterior;
+                }
+                if (lista == Lista::Dentro && itemNovo) {
+                    tipos << x.tipo;
+                    itemNovo = false;
+                }
+                anterior.clear();
+                i = j;
+                continue;
+            }
+        }
+        if (resumo)
+            ++resumo->outros;
+        anterior = t.kind == K::Word ? t.text.toUpper() : QString();
+        out << t;
+        ++i;
+    }
+    if (colunas && lista != Lista::Antes && !(resumo && resumo->estrela))
+        *colunas = tipos;
+    return out;
+}
+
+bool Reescritor::cadeia(qsizetype &i, qsizetype e, Expr &out)
+{
+    Expr primeiro;
+    qsizetype k = i;
+    if (!operando(k, e, primeiro))
+        return false;
+    QVector<Expr> operandos{primeiro};
+    QStringList ops;
+    QVector<QVector<SqlToken>> entres;
+    for (;;) {
+        const qsizetype o = proximo(k, e);
+        int n = 0;
+        const QString op = operadorEm(o, e, &n);
+        if (op.isEmpty())
+            break;
+        const qsizetype m = proximo(o + n, e);
+        qsizetype j = m;
+        Expr b;
+        if (!iniciaOperando(m, e) || !operando(j, e, b))
+            break;
+        entres << m_t.mid(k, m - k);
+        ops << op;
+        operandos << b;
+        k = j;
+    }
+    const bool temConcat = ops.contains(QStringLiteral("||"));
+    const bool misto = temConcat && ops.size() > ops.count(QStringLiteral("||"));
+    // Oracle's precedence: * and / over + - and ||, all from the left.
+    QVector<Expr> termos;
+    QStringList opsTermos;
+    QVector<QVector<SqlToken>> entresTermos;
+    Expr atual = operandos[0];
+    for (qsizetype x = 0; x < ops.size(); ++x) {
+        if (ops[x] == u"*" || ops[x] == u"/") {
+            atual = combinar(atual, ops[x], entres[x], operandos[x + 1], misto);
+        } else {
+            termos << atual;
+            opsTermos << ops[x];
+            entresTermos << entres[x];
+            atual = operandos[x + 1];
+        }
+    }
+    termos << atual;
+    Expr r = termos[0];
+    for (qsizetype x = 0; x < opsTermos.size(); ++x)
+        r = combinar(r, opsTermos[x], entresTermos[x], termos[x + 1], misto);
+    out = r;
+    i = k;
+    return true;
+}
+
+Expr Reescritor::funcao(const QString &nome, const QVector<QVector<SqlToken>> &args, Tp tipo)
+{
+    Expr x;
+    x.toks << palavraNova(nome) << pont("(");
+    for (qsizetype a = 0; a < args.size(); ++a) {
+        if (a > 0)
+            x.toks << pont(",") << espaco();
+        x.toks << args[a];
+    }
+    x.toks << pont(")");
+    x.tipo = tipo;
+    return x;
+}
+
+Expr Reescritor::combinar(Expr l, const QString &op, const QVector<SqlToken> &entre, Expr r, bool misto)
+{
+    if (op == u"/") {
+        Expr x;
+        x.tipo = l.tipo == Tp::Nulo || r.tipo == Tp::Nulo ? Tp::Nulo : Tp::Numero;
+        x.primario = false;
+        if (m_pg) {
+            // numeric division: whole operands divide exactly, as Oracle's NUMBER does.
+            if (!l.primario)
+                l.toks = QVector<SqlToken>{pont("(")} + l.toks + QVector<SqlToken>{pont(")")};
+            x.toks = l.toks + QVector<SqlToken>{pont("::numeric")} + entre + r.toks;
+        } else if (r.numeroNaoZero) {
+            // A divisor written as a number that is not zero: a real operand is enough.
+            x.toks = l.toks + QVector<SqlToken>{espaco(), pont("*"), espaco(), SqlToken{K::Number, QStringLiteral("1.0")}}
+                     + entre + r.toks;
+        } else {
+            x = funcao(QStringLiteral("ora_div"), {l.toks, r.toks}, x.tipo);
+        }
+        return x;
+    }
+    if (op == u"+" && (l.tipo == Tp::Data || r.tipo == Tp::Data) && !(l.tipo == Tp::Data && r.tipo == Tp::Data)) {
+        return l.tipo == Tp::Data ? funcao(QStringLiteral("ora_data_mais"), {l.toks, r.toks}, Tp::Data)
+                                  : funcao(QStringLiteral("ora_data_mais"), {r.toks, l.toks}, Tp::Data);
+    }
+    if (op == u"-" && (l.tipo == Tp::Data || r.tipo == Tp::Data)) {
+        const Tp tipo = r.tipo == Tp::Data ? Tp::Numero
+                        : r.tipo == Tp::Numero || r.tipo == Tp::Nulo ? Tp::Data
+                                                                     : Tp::Desconhecido;
+        return funcao(QStringLiteral("ora_data_menos"), {l.toks, r.toks}, tipo);
+    }
+    if (op == u"||") {
+        // Oracle turns numbers and dates into text with the session's NLS settings.
+        const auto comoTexto = [](Expr &x) {
+            if ((x.tipo == Tp::Numero && !x.inteiroLiteral) || x.tipo == Tp::Data)
+                x = funcao(QStringLiteral("ora_to_char"), {x.toks}, Tp::Texto);
+        };
+        comoTexto(l);
+        comoTexto(r);
+    }
+    Expr x;
+    x.toks = l.toks + entre + r.toks;
+    if (op == u"||")
+        x.tipo = Tp::Texto;
+    else if (l.tipo == Tp::Nulo || r.tipo == Tp::Nulo)
+        x.tipo = Tp::Nulo;
+    else if (op == u"*" || (l.tipo == Tp::Numero && r.tipo == Tp::Numero))
+        x.tipo = Tp::Numero;
+    x.primario = false;
+    if (misto) {
+        // The backends give || another precedence than Oracle: keep Oracle's with parentheses.
+        x.toks = QVector<SqlToken>{pont("(")} + x.toks + QVector<SqlToken>{pont(")")};
+        x.primario = true;
+    }
+    return x;
+}
+
+bool Reescritor::operando(qsizetype &i, qsizetype e, Expr &out)
+{
+    QVector<SqlToken> unarios;
+    qsizetype k = i;
+    while (k < e && (pontuacao(m_t[k], u'-') || pontuacao(m_t[k], u'+'))) {
+        const qsizetype prox = proximo(k + 1, e);
+        unarios << m_t.mid(k, prox - k);
+        k = prox;
+    }
+    if (k >= e)
+        return false;
+    const SqlToken &t = m_t[k];
+    Expr x;
+    if (t.kind == K::Number || (pontuacao(t, u'.') && k + 1 < e && m_t[k + 1].kind == K::Number)) {
+        const qsizetype n = t.kind == K::Number ? 1 : 2;
+        x.toks = m_t.mid(k, n);
+        const QString texto = joinTokens(x.toks);
+        x.tipo = Tp::Numero;
+        x.numeroLiteral = true;
+        x.inteiroLiteral = !texto.contains(u'.');
+        x.numeroNaoZero = texto.toDouble() != 0;
+        k += n;
+    } else if (t.kind == K::String) {
+        x.toks = {t};
+        x.tipo = Tp::Texto;
+        x.textoLiteral = true;
+        x.texto = semAspas(t.text);
+        ++k;
+    } else if (t.kind == K::Param) {
+        x.toks = {t};
+        x.parametro = true;
+        x.nomeParametro = t.text;
+        ++k;
+    } else if (pontuacao(t, u'(')) {
+        const qsizetype f = fecha(k, e);
+        if (f < 0)
+            return false;
+        Resumo r;
+        x.toks << t << processar(k + 1, f, &r) << m_t[f];
+        if (const auto u = r.unica()) {
+            x.tipo = u->tipo;
+            x.numeroLiteral = u->numeroLiteral;
+            x.numeroNaoZero = u->numeroNaoZero;
+        }
+        k = f + 1;
+    } else if (palavra(t, "case")) {
+        const qsizetype f = fimCase(k, e);
+        if (f < 0)
+            return false;
+        Resumo r;
+        x.toks << t << processar(k + 1, f, &r) << m_t[f];
+        for (qsizetype c = 0; c < r.cadeias.size() && x.tipo == Tp::Desconhecido; ++c)
+            if ((r.anteriores[c] == u"THEN" || r.anteriores[c] == u"ELSE") && r.cadeias[c].tipo != Tp::Nulo)
+                x.tipo = r.cadeias[c].tipo;
+        k = f + 1;
+    } else if (palavra(t, "null")) {
+        x.toks = {t};
+        x.tipo = Tp::Nulo;
+        x.nulo = true;
+        ++k;
+    } else if ((t.kind == K::Word && !palavraChave(t)) || t.kind == K::QuotedIdent) {
+        // A name, dotted (schema.table.column, schema.package.routine), maybe called.
+        qsizetype fimNome = k + 1;
+        while (fimNome + 1 < e && pontuacao(m_t[fimNome], u'.')
+               && (m_t[fimNome + 1].kind == K::Word || m_t[fimNome + 1].kind == K::QuotedIdent))
+            fimNome += 2;
+        const QVector<SqlToken> nomeToks = m_t.mid(k, fimNome - k);
+        const qsizetype abre = proximo(fimNome, e);
+        if (abre < e && pontuacao(m_t[abre], u'(')) {
+            const qsizetype f = fecha(abre, e);
+            if (f < 0)
+                return false;
+            QVector<Expr> args;
+            QVector<QVector<SqlToken>> virgulas;
+            qsizetype inicio = abre + 1;
+            int nivel = 0;
+            for (qsizetype a = abre + 1; a <= f; ++a) {
+                if (pontuacao(m_t[a], u'('))
+                    ++nivel;
+                else if (pontuacao(m_t[a], u')') && a < f)
+                    --nivel;
+                if (a == f || (nivel == 0 && pontuacao(m_t[a], u','))) {
+                    Resumo r;
+                    Expr arg;
+                    arg.toks = processar(inicio, a, &r);
+                    if (const auto u = r.unica()) {
+                        const QVector<SqlToken> toks = arg.toks;
+                        arg = *u;
+                        arg.toks = toks;
+                    }
+                    if (a < f || inicio < a || !args.isEmpty())
+                        args << arg;
+                    if (a < f)
+                        virgulas << QVector<SqlToken>{m_t[a]};
+                    inicio = a + 1;
+                }
+            }
+            const QString nome = fimNome == k + 1 && t.kind == K::Word ? t.text.toUpper() : QString();
+            x = chamada(nome, nomeToks, m_t.mid(fimNome, abre - fimNome + 1), args, virgulas);
+            k = f + 1;
+        } else {
+            x.toks = nomeToks;
+            if (fimNome == k + 1 && palavra(t, "sysdate"))
+                x.tipo = Tp::Data;
+            k = fimNome;
+        }
+    } else {
+        return false;
+    }
+    if (!unarios.isEmpty()) {
+        x.toks = unarios + x.toks;
+        x.textoLiteral = x.parametro = x.nulo = false;
+        if (x.tipo == Tp::Texto)
+            x.tipo = Tp::Desconhecido;
+    }
+    out = x;
+    i = k;
+    return true;
+}
+
+/// The format model argument of TO_CHAR and TO_DATE: a literal or a parameter,
+/// the only forms the dialect can compile before the statement runs.
+[[noreturn]] void modeloNaoLiteral(const QString &funcao)
+{
+    throw Error(QStringLiteral("%1: o modelo de formato deve ser um literal ou um parâmetro").arg(funcao));
+}
+
+Expr Reescritor::chamada(const QString &nome, const QVector<SqlToken> &nomeToks, const QVector<SqlToken> &abre,
+                         const QVector<Expr> &args, const QVector<QVector<SqlToken>> &virgulas)
+{
+    const auto original = [&](Tp tipo) {
+        Expr x;
+        x.toks = nomeToks + abre;
+        for (qsizetype a = 0; a < args.size(); ++a) {
+            x.toks << args[a].toks;
+            if (a < virgulas.size())
+                x.toks << virgulas[a];
+        }
+        x.toks << pont(")");
+        x.tipo = tipo;
+        return x;
+    };
+    const auto toksDe = [&](qsizetype a) { return args[a].toks; };
+    const auto tipoArg = [&](qsizetype a) { return a < args.size() ? args[a].tipo : Tp::Desconhecido; };
+    const qsizetype n = args.size();
+
+    if (nome == u"TO_CHAR" && n >= 1 && n <= 3) {
+        if (n == 1)
+            return funcao(QStringLiteral("ora_to_char"), {toksDe(0)}, Tp::Texto);
+        const Expr &modelo = args[1];
+        QString nls;
+        if (n == 3) {
+            if (!args[2].textoLiteral)
+                throw Error(QStringLiteral("TO_CHAR: o argumento NLS deve ser um literal"));
+            nls = args[2].texto;
+        }
+        const NlsArgumento arg = lerNlsArgumento(nls);
+        const LeituraModelo leitura = tipoArg(0) == Tp::Data     ? LeituraModelo::Data
+                                      : tipoArg(0) == Tp::Numero ? LeituraModelo::Numero
+                                                                 : LeituraModelo::Qualquer;
+        QVector<QVector<SqlToken>> a;
+        for (qsizetype k = 0; k < n; ++k)
+            a << toksDe(k);
+        if (modelo.textoLiteral) {
+            const QString plano = planoToChar(modelo.texto, arg, leitura);  // refused here when it cannot be honoured
+            if (m_pg)
+                a << QVector<SqlToken>{plano.isNull() ? palavraNova(QStringLiteral("NULL")) : literal(plano)};
+        } else if (modelo.parametro) {
+            ParametroDerivado d;
+            d.tipo = ParametroDerivado::Tipo::ToChar;
+            d.nls = nls;
+            d.leitura = int(leitura);
+            if (m_pg)
+                a << QVector<SqlToken>{SqlToken{K::Param, parametroDerivado(modelo.nomeParametro, d)}};
+        } else if (modelo.nulo) {
+            if (m_pg)
+                a << QVector<SqlToken>{palavraNova(QStringLiteral("NULL"))};
+        } else {
+            modeloNaoLiteral(QStringLiteral("TO_CHAR"));
+        }
+        return funcao(QStringLiteral("ora_to_char"), a, Tp::Texto);
+    }
+    if ((nome == u"TO_DATE" || nome == u"TO_TIMESTAMP") && n >= 1 && n <= 3) {
+        const bool ts = nome == u"TO_TIMESTAMP";
+        const QString alvo = m_pg || !ts ? QStringLiteral("ora_to_date") : QStringLiteral("ora_to_timestamp");
+        if (n == 1)
+            return funcao(alvo, {toksDe(0)}, Tp::Data);
+        QString nls;
+        if (n == 3) {
+            if (!args[2].textoLiteral)
+                throw Error(QStringLiteral("%1: o argumento NLS deve ser um literal").arg(nome));
+            nls = args[2].texto;
+        }
+        const NlsArgumento arg = lerNlsArgumento(nls);
+        QVector<QVector<SqlToken>> a;
+        for (qsizetype k = 0; k < n; ++k)
+            a << toksDe(k);
+        const Expr &modelo = args[1];
+        if (modelo.textoLiteral) {
+            const QString plano = planoToDate(modelo.texto, arg, ts);
+            if (m_pg)
+                a << QVector<SqlToken>{plano.isNull() ? palavraNova(QStringLiteral("NULL")) : literal(plano)};
+        } else if (modelo.parametro) {
+            ParametroDerivado d;
+            d.tipo = ts ? ParametroDerivado::Tipo::ToTimestamp : ParametroDerivado::Tipo::ToDate;
+            d.nls = nls;
+            if (m_pg)
+                a << QVector<SqlToken>{SqlToken{K::Param, parametroDerivado(modelo.nomeParametro, d)}};
+        } else if (modelo.nulo) {
+            if (m_pg)
+                a << QVector<SqlToken>{palavraNova(QStringLiteral("NULL"))};
+        } else {
+            modeloNaoLiteral(nome);
+        }
+        return funcao(alvo, a, Tp::Data);
+    }
+    if ((nome == u"TRUNC" || nome == u"ROUND") && (n == 1 || n == 2)) {
+        const QString alvo = nome == u"TRUNC" ? QStringLiteral("ora_trunc") : QStringLiteral("ora_round");
+        QVector<QVector<SqlToken>> a{toksDe(0)};
+        Tp tipo = tipoArg(0) == Tp::Data || tipoArg(0) == Tp::Numero ? tipoArg(0) : Tp::Desconhecido;
+        if (n == 2) {
+            a << toksDe(1);
+            if (args[1].textoLiteral) {
+                const QString unidade = unidadeData(args[1].texto);
+                if (m_pg)
+                    a << QVector<SqlToken>{literal(unidade)};
+                tipo = Tp::Data;
+            }
+        }
+        return funcao(alvo, a, tipo);
+    }
+    if (nome == u"DECODE" && n >= 3) {
+        Tp tipo = Tp::Desconhecido;
+        for (qsizetype r = 2; r < n && tipo == Tp::Desconhecido; r += 2)
+            if (args[r].tipo != Tp::Nulo)
+                tipo = args[r].tipo;
+        if (n % 2 == 0 && tipo == Tp::Desconhecido && args[n - 1].tipo != Tp::Nulo)
+            tipo = args[n - 1].tipo;
+        if (!m_pg)
+            return original(tipo);
+        // Null matches null, as DECODE compares; each search value in its turn.
+        Expr x;
+        x.toks << palavraNova(QStringLiteral("CASE"));
+        qsizetype r = 1;
+        for (; r + 1 < n; r += 2) {
+            x.toks << espaco() << palavraNova(QStringLiteral("WHEN")) << espaco() << toksDe(0) << espaco()
+                   << palavraNova(QStringLiteral("IS NOT DISTINCT FROM")) << espaco() << toksDe(r) << espaco()
+                   << palavraNova(QStringLiteral("THEN")) << espaco() << toksDe(r + 1);
+        }
+        if (r < n)
+            x.toks << espaco() << palavraNova(QStringLiteral("ELSE")) << espaco() << toksDe(r);
+        x.toks << espaco() << palavraNova(QStringLiteral("END"));
+        x.tipo = tipo;
+        return x;
+    }
+    if ((nome == u"NVL" || nome == u"COALESCE" || nome == u"GREATEST" || nome == u"LEAST" || nome == u"MAX"
+         || nome == u"MIN")
+        && n >= 1) {
+        Tp tipo = Tp::Desconhecido;
+        for (qsizetype a = 0; a < n && (tipo == Tp::Desconhecido || tipo == Tp::Nulo); ++a)
+            if (args[a].tipo != Tp::Desconhecido)
+                tipo = args[a].tipo;
+        return original(tipo == Tp::Nulo ? Tp::Desconhecido : tipo);
+    }
+    static const QSet<QString> datas{QStringLiteral("ADD_MONTHS"), QStringLiteral("LAST_DAY"), QStringLiteral("NEXT_DAY")};
+    static const QSet<QString> numeros{
+        QStringLiteral("MONTHS_BETWEEN"), QStringLiteral("TO_NUMBER"), QStringLiteral("COUNT"), QStringLiteral("SUM"),
+        QStringLiteral("AVG"),            QStringLiteral("LENGTH"),    QStringLiteral("INSTR"), QStringLiteral("MOD"),
+        QStringLiteral("ABS"),            QStringLiteral("CEIL"),      QStringLiteral("FLOOR"), QStringLiteral("SIGN"),
+        QStringLiteral("POWER"),          QStringLiteral("SQRT")};
+    static const QSet<QString> textos{
+        QStringLiteral("SUBSTR"), QStringLiteral("UPPER"),   QStringLiteral("LOWER"),   QStringLiteral("TRIM"),
+        QStringLiteral("LTRIM"),  QStringLiteral("RTRIM"),   QStringLiteral("LPAD"),    QStringLiteral("RPAD"),
+        QStringLiteral("REPLACE"), QStringLiteral("CONCAT"), QStringLiteral("INITCAP"), QStringLiteral("CHR")};
+    if (datas.contains(nome))
+        return original(Tp::Data);
+    if (numeros.contains(nome))
+        return original(Tp::Numero);
+    if (textos.contains(nome))
+        return original(Tp::Texto);
+    return original(Tp::Desconhecido);
+}
+
+} // namespace
+
+QVector<SqlToken> reescreverExpressoes(const QVector<SqlToken> &toks, BackendKind kind, QVector<TipoExpressao> *tipos)
+{
+    Reescritor r(toks, kind);
+    Resumo resumo;
+    QVector<Tp> colunas;
+    QVector<SqlToken> out = r.processar(0, toks.size(), &resumo, &colunas);
+    if (tipos)
+        *tipos = colunas;
+    return out;
+}
+
+QString parametroDerivado(const QString &nome, const ParametroDerivado &d)
+{
+    return nome + kSeparadorDerivado + QString::number(int(d.tipo)) + kSeparadorDerivado + QString::number(d.leitura)
+           + kSeparadorDerivado + d.nls;
+}
+
+bool lerParametroDerivado(const QString &texto, QString *nome, ParametroDerivado *d)
+{
+    const QStringList partes = texto.split(kSeparadorDerivado);
+    if (partes.size() < 4)
+        return false;
+    *nome = partes[0];
+    d->tipo = ParametroDerivado::Tipo(partes[1].toInt());
+    d->leitura = partes[2].toInt();
+    d->nls = partes.mid(3).join(kSeparadorDerivado);
+    return true;
+}
+
+bool traduzirAlterSession(const QVector<SqlToken> &toks, BackendKind kind, QString *sql)
+{
+    QVector<SqlToken> s;
+    for (const SqlToken &t : toks)
+        if (significativo(t))
+            s << t;
+    while (!s.isEmpty() && pontuacao(s.last(), u';'))
+        s.removeLast();
+    if (s.size() < 3 || !palavra(s[0], "alter") || !palavra(s[1], "session"))
+        return false;
+    if (!palavra(s[2], "set") || s.size() < 6 || (s.size() - 3) % 3 != 0)
+        throw Error(QStringLiteral("ALTER SESSION: só SET parâmetro = valor é suportado"));
+    QStringList chamadas;
+    for (qsizetype i = 3; i + 2 < s.size(); i += 3) {
+        const SqlToken &nome = s[i];
+        const SqlToken &valor = s[i + 2];
+        if (nome.kind != K::Word || !pontuacao(s[i + 1], u'=')
+            || (valor.kind != K::String && valor.kind != K::Word && valor.kind != K::Number))
+            throw Error(QStringLiteral("ALTER SESSION: só SET parâmetro = valor é suportado"));
+        const QString texto = valor.kind == K::String ? semAspas(valor.text) : valor.text;
+        const QString valorSql = valor.kind == K::String ? valor.text : literal(valor.text).text;
+        NlsSessao nls;
+        alterarSessao(nls, nome.text, texto);  // refused here, before the session changes
+        if (kind == BackendKind::Sqlite) {
+            chamadas << literal(nome.text.toUpper()).text << valorSql;
+            continue;
+        }
+        // The settings the routines read that this parameter changes; the first keeps the value as written.
+        const QString p = nome.text.toUpper();
+        const QStringList chaves = p == u"NLS_NUMERIC_CHARACTERS" ? QStringList{QStringLiteral("tervo_nls.numericos")}
+                                   : p == u"NLS_CURRENCY"         ? QStringList{QStringLiteral("tervo_nls.moeda")}
+                                   : p == u"NLS_DATE_LANGUAGE"
+                                       ? QStringList{QStringLiteral("tervo_nls.idioma"), QStringLiteral("tervo_nls.nomes")}
+                                       : QStringList{QStringLiteral("tervo_nls.formato_data"),
+                                                     QStringLiteral("tervo_nls.plano_data"),
+                                                     QStringLiteral("tervo_nls.plano_entrada")};
+        const auto config = configuracoesPostgres(nls);
+        for (const QString &c : chaves) {
+            QString v = valorSql;
+            if (c != chaves.first())
+                for (const auto &[chave, valorConfig] : config)
+                    if (chave == c)
+                        v = literal(valorConfig).text;
+            chamadas << QStringLiteral("set_config('%1', %2, false)").arg(c, v);
+        }
+    }
+    *sql = kind == BackendKind::Sqlite ? QStringLiteral("select ora_alter_session(%1)").arg(chamadas.join(QStringLiteral(", ")))
+                                       : QStringLiteral("select ") + chamadas.join(QStringLiteral(", "));
+    return true;
+}
+
+} // namespace tervo::db
