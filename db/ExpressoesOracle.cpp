@@ -10,6 +10,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace tervo::db {
 
 namespace {
@@ -73,6 +75,7 @@ struct Expr {
     bool numeroLiteral = false;    ///< a numeric literal (signed or not)
     bool numeroNaoZero = false;    ///< ...and not zero
     bool inteiroLiteral = false;   ///< ...and whole, as written
+    bool inteiro = false;          ///< whole literals and their sums: integers to PostgreSQL
     bool textoLiteral = false;     ///< a string literal
     QString texto;                 ///< its value
     bool parametro = false;        ///< a parameter alone
@@ -309,25 +312,29 @@ Expr Reescritor::funcao(const QString &nome, const QVector<QVector<SqlToken>> &a
     return x;
 }
 
+/// A bare NULL as an operand: PostgreSQL cannot type it, Oracle takes it as a null of the
+/// operation's type. A routine's null, not a constant one: the planner would fold the whole
+/// operation to null without computing the other operand, which SQLite computes (and fails on).
+void nuloComo(Expr &x, const char *tipo)
+{
+    if (x.nulo)
+        x.toks = {SqlToken{K::Punct, QStringLiteral("public.ora_nulo(NULL::%1)").arg(QLatin1String(tipo))}};
+}
+
 Expr Reescritor::combinar(Expr l, const QString &op, const QVector<SqlToken> &entre, Expr r, bool misto)
 {
+    if (m_pg && op != u"||") {
+        const bool datas = l.tipo == Tp::Data || r.tipo == Tp::Data;
+        nuloComo(l, datas && op == u"-" ? "timestamp" : "numeric");
+        nuloComo(r, "numeric");
+    }
     if (op == u"/") {
         Expr x;
         x.tipo = l.tipo == Tp::Nulo || r.tipo == Tp::Nulo ? Tp::Nulo : Tp::Numero;
         x.primario = false;
-        if (m_pg) {
-            // numeric division: whole operands divide exactly, as Oracle's NUMBER does.
-            if (!l.primario)
-                l.toks = QVector<SqlToken>{pont("(")} + l.toks + QVector<SqlToken>{pont(")")};
-            x.toks = l.toks + QVector<SqlToken>{pont("::numeric")} + entre + r.toks;
-        } else if (r.numeroNaoZero) {
-            // A divisor written as a number that is not zero: a real operand is enough.
-            x.toks = l.toks + QVector<SqlToken>{espaco(), pont("*"), espaco(), SqlToken{K::Number, QStringLiteral("1.0")}}
-                     + entre + r.toks;
-        } else {
-            x = funcao(QStringLiteral("ora_div"), {l.toks, r.toks}, x.tipo);
-        }
-        return x;
+        // Whole operands divide exactly, as Oracle's NUMBER does; the quotient to 15
+        // significant digits on both backends (SQLite's doubles hold no more).
+        return funcao(QStringLiteral("ora_div"), {l.toks, r.toks}, x.tipo);
     }
     if (op == u"+" && (l.tipo == Tp::Data || r.tipo == Tp::Data) && !(l.tipo == Tp::Data && r.tipo == Tp::Data)) {
         return l.tipo == Tp::Data ? funcao(QStringLiteral("ora_data_mais"), {l.toks, r.toks}, Tp::Data)
@@ -338,6 +345,33 @@ Expr Reescritor::combinar(Expr l, const QString &op, const QVector<SqlToken> &en
                         : r.tipo == Tp::Numero || r.tipo == Tp::Nulo ? Tp::Data
                                                                      : Tp::Desconhecido;
         return funcao(QStringLiteral("ora_data_menos"), {l.toks, r.toks}, tipo);
+    }
+    if (op == u"+" || op == u"-" || op == u"*") {
+        // Whole literals (and ROWNUM, COUNT) add exactly on both backends as they are; anything
+        // else goes through the dialect's routine: numbers as decimals to 15 significant digits
+        // (SQLite's doubles would round differently from PostgreSQL's exact numeric), and an
+        // operand the statement does not type (a column, a parameter) may be a date at run time.
+        // PostgreSQL's integer product may overflow where Oracle's NUMBER does not.
+        // On PostgreSQL a whole literal with an operand of its own type keeps that type (a recursive
+        // query's counter stays an integer); a date column takes it through the date operators.
+        const bool pgNativo = m_pg && ((l.inteiroLiteral && r.tipo == Tp::Desconhecido && !r.parametro)
+                                       || (r.inteiroLiteral && l.tipo == Tp::Desconhecido && !l.parametro));
+        if ((l.inteiro && r.inteiro && (op != u"*" || !m_pg)) || pgNativo) {
+            Expr x;
+            x.toks = l.toks + entre + r.toks;
+            x.tipo = pgNativo ? Tp::Desconhecido : Tp::Numero;
+            x.inteiro = op != u"*" && !pgNativo;
+            x.primario = false;
+            if (misto) {
+                x.toks = QVector<SqlToken>{pont("(")} + x.toks + QVector<SqlToken>{pont(")")};
+                x.primario = true;
+            }
+            return x;
+        }
+        const QString f = op == u"+" ? QStringLiteral("ora_mais") : op == u"-" ? QStringLiteral("ora_menos")
+                                                                           : QStringLiteral("ora_vezes");
+        const bool numeros = (l.tipo == Tp::Numero || l.tipo == Tp::Nulo) && (r.tipo == Tp::Numero || r.tipo == Tp::Nulo);
+        return funcao(f, {l.toks, r.toks}, op == u"*" || numeros ? Tp::Numero : Tp::Desconhecido);
     }
     if (op == u"||") {
         // Oracle turns numbers and dates into text with the session's NLS settings.
@@ -385,6 +419,7 @@ bool Reescritor::operando(qsizetype &i, qsizetype e, Expr &out)
         x.tipo = Tp::Numero;
         x.numeroLiteral = true;
         x.inteiroLiteral = !texto.contains(u'.');
+        x.inteiro = x.inteiroLiteral;
         x.numeroNaoZero = texto.toDouble() != 0;
         k += n;
     } else if (t.kind == K::String) {
@@ -408,6 +443,7 @@ bool Reescritor::operando(qsizetype &i, qsizetype e, Expr &out)
             x.tipo = u->tipo;
             x.numeroLiteral = u->numeroLiteral;
             x.numeroNaoZero = u->numeroNaoZero;
+            x.inteiro = u->inteiro;
         }
         k = f + 1;
     } else if (palavra(t, "case")) {
@@ -469,6 +505,10 @@ bool Reescritor::operando(qsizetype &i, qsizetype e, Expr &out)
             x.toks = nomeToks;
             if (fimNome == k + 1 && palavra(t, "sysdate"))
                 x.tipo = Tp::Data;
+            else if (fimNome == k + 1 && (palavra(t, "rownum") || palavra(t, "level"))) {
+                x.tipo = Tp::Numero;
+                x.inteiro = true;
+            }
             k = fimNome;
         }
     } else {
@@ -583,7 +623,10 @@ Expr Reescritor::chamada(const QString &nome, const QVector<SqlToken> &nomeToks,
     }
     if ((nome == u"TRUNC" || nome == u"ROUND") && (n == 1 || n == 2)) {
         const QString alvo = nome == u"TRUNC" ? QStringLiteral("ora_trunc") : QStringLiteral("ora_round");
-        QVector<QVector<SqlToken>> a{toksDe(0)};
+        Expr primeiro = args[0];
+        if (m_pg)
+            nuloComo(primeiro, "numeric");
+        QVector<QVector<SqlToken>> a{primeiro.toks};
         Tp tipo = tipoArg(0) == Tp::Data || tipoArg(0) == Tp::Numero ? tipoArg(0) : Tp::Desconhecido;
         if (n == 2) {
             a << toksDe(1);
@@ -603,22 +646,42 @@ Expr Reescritor::chamada(const QString &nome, const QVector<SqlToken> &nomeToks,
                 tipo = args[r].tipo;
         if (n % 2 == 0 && tipo == Tp::Desconhecido && args[n - 1].tipo != Tp::Nulo)
             tipo = args[n - 1].tipo;
-        if (!m_pg)
-            return original(tipo);
-        // Null matches null, as DECODE compares; each search value in its turn.
+        // Null matches null, as DECODE compares; each search value in its turn, and only the
+        // result chosen is computed (Oracle evaluates DECODE lazily, as a CASE does). Results
+        // that are all a bare NULL are a null number, which PostgreSQL could not type.
+        const QString igual = m_pg ? QStringLiteral("IS NOT DISTINCT FROM") : QStringLiteral("IS");
+        bool soNulos = true;
+        for (qsizetype r = 2; r < n; r += 2)
+            soNulos = soNulos && args[r].nulo;
+        if (n % 2 == 0)
+            soNulos = soNulos && args[n - 1].nulo;
+        const auto resultado = [&](qsizetype a) {
+            return soNulos && a == 2 && m_pg
+                       ? QVector<SqlToken>{SqlToken{K::Punct, QStringLiteral("public.ora_nulo(NULL::numeric)")}}
+                       : toksDe(a);
+        };
         Expr x;
         x.toks << palavraNova(QStringLiteral("CASE"));
         qsizetype r = 1;
         for (; r + 1 < n; r += 2) {
             x.toks << espaco() << palavraNova(QStringLiteral("WHEN")) << espaco() << toksDe(0) << espaco()
-                   << palavraNova(QStringLiteral("IS NOT DISTINCT FROM")) << espaco() << toksDe(r) << espaco()
-                   << palavraNova(QStringLiteral("THEN")) << espaco() << toksDe(r + 1);
+                   << SqlToken{K::Punct, igual} << espaco() << toksDe(r) << espaco()
+                   << palavraNova(QStringLiteral("THEN")) << espaco() << resultado(r + 1);
         }
         if (r < n)
             x.toks << espaco() << palavraNova(QStringLiteral("ELSE")) << espaco() << toksDe(r);
         x.toks << espaco() << palavraNova(QStringLiteral("END"));
         x.tipo = tipo;
         return x;
+    }
+    if (nome == u"MOD" && n == 2) {
+        // On the decimal values, as Oracle's NUMBER: MOD(411.4, 7) is 5.4.
+        Expr x = args[0], y = args[1];
+        if (m_pg) {
+            nuloComo(x, "numeric");
+            nuloComo(y, "numeric");
+        }
+        return funcao(QStringLiteral("ora_mod"), {x.toks, y.toks}, Tp::Numero);
     }
     if ((nome == u"NVL" || nome == u"COALESCE" || nome == u"GREATEST" || nome == u"LEAST" || nome == u"MAX"
          || nome == u"MIN")
@@ -627,18 +690,37 @@ Expr Reescritor::chamada(const QString &nome, const QVector<SqlToken> &nomeToks,
         for (qsizetype a = 0; a < n && (tipo == Tp::Desconhecido || tipo == Tp::Nulo); ++a)
             if (args[a].tipo != Tp::Desconhecido)
                 tipo = args[a].tipo;
+        if (m_pg && std::all_of(args.begin(), args.end(), [](const Expr &a) { return a.nulo; })) {
+            QVector<Expr> tipados = args;
+            nuloComo(tipados[0], "numeric");
+            Expr x;
+            x.toks = nomeToks + abre;
+            for (qsizetype a = 0; a < n; ++a) {
+                x.toks << tipados[a].toks;
+                if (a < virgulas.size())
+                    x.toks << virgulas[a];
+            }
+            x.toks << pont(")");
+            x.tipo = Tp::Nulo;
+            return x;
+        }
         return original(tipo == Tp::Nulo ? Tp::Desconhecido : tipo);
     }
     static const QSet<QString> datas{QStringLiteral("ADD_MONTHS"), QStringLiteral("LAST_DAY"), QStringLiteral("NEXT_DAY")};
     static const QSet<QString> numeros{
         QStringLiteral("MONTHS_BETWEEN"), QStringLiteral("TO_NUMBER"), QStringLiteral("COUNT"), QStringLiteral("SUM"),
-        QStringLiteral("AVG"),            QStringLiteral("LENGTH"),    QStringLiteral("INSTR"), QStringLiteral("MOD"),
+        QStringLiteral("AVG"),            QStringLiteral("LENGTH"),    QStringLiteral("INSTR"),
         QStringLiteral("ABS"),            QStringLiteral("CEIL"),      QStringLiteral("FLOOR"), QStringLiteral("SIGN"),
         QStringLiteral("POWER"),          QStringLiteral("SQRT")};
     static const QSet<QString> textos{
         QStringLiteral("SUBSTR"), QStringLiteral("UPPER"),   QStringLiteral("LOWER"),   QStringLiteral("TRIM"),
         QStringLiteral("LTRIM"),  QStringLiteral("RTRIM"),   QStringLiteral("LPAD"),    QStringLiteral("RPAD"),
         QStringLiteral("REPLACE"), QStringLiteral("CONCAT"), QStringLiteral("INITCAP"), QStringLiteral("CHR")};
+    if (nome == u"COUNT") {
+        Expr x = original(Tp::Numero);
+        x.inteiro = true;
+        return x;
+    }
     if (datas.contains(nome))
         return original(Tp::Data);
     if (numeros.contains(nome))

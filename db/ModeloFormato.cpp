@@ -259,7 +259,10 @@ ModeloNumero compilarModeloNumero(const QString &modelo)
             m.moeda = c;
             m.moedaNoFim = digitos;
         } else {
-            recusar(modelo, elementoEm(modelo, i));
+            qsizetype j = i;
+            while (j < n && up[j].isLetter())
+                ++j;
+            recusar(modelo, modelo.mid(i, std::max<qsizetype>(j - i, 1)));
         }
         ++i;
     }
@@ -307,8 +310,10 @@ ModeloEntrada compilarModeloEntrada(const QString &modelo, bool timestamp)
                 r = QStringLiteral("([^0-9 .,;:/-]+)");
             else if (fx && !fm && e.campo != CampoData::Fracao)
                 r = QStringLiteral("(\\d{%1})").arg(e.maximo);  // FX: every digit, unless FM
-            else
+            else if (fx)
                 r = QStringLiteral("(\\d{%1,%2})").arg(e.minimo).arg(e.maximo);
+            else
+                r = QStringLiteral("\\s*(\\d{%1,%2})").arg(e.minimo).arg(e.maximo);  // blanks before a number are let go
             m.campos << QString::fromLatin1(e.entrada);
             pecas.push_back({r, true, e.hora});
             break;

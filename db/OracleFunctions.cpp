@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 
@@ -190,6 +191,157 @@ Fixo fixar(const Decimal15 &d, int casas, bool truncar)
         f.inteiros.remove(0, 1);
     f.negativo = d.negativo && !f.zero();
     return f;
+}
+
+namespace {
+
+/// mantissa x 10^expoente (mantissa whole) rounded to 15 significant digits, as a double.
+double arredondar15(bool negativo, unsigned __int128 mantissa, int expoente)
+{
+    if (mantissa == 0)
+        return 0;
+    QByteArray digitos;
+    for (; mantissa > 0; mantissa /= 10)
+        digitos.prepend(char('0' + int(mantissa % 10)));
+    Decimal15 d;
+    d.negativo = negativo;
+    d.expoente = expoente + int(digitos.size());
+    if (digitos.size() > 15) {
+        const bool sobe = digitos[15] >= '5';
+        digitos.truncate(15);
+        if (sobe) {
+            qsizetype i = 14;
+            for (; i >= 0 && digitos[i] == '9'; --i)
+                digitos[i] = '0';
+            if (i < 0) {
+                digitos.prepend('1');
+                digitos.chop(1);
+                ++d.expoente;
+            } else {
+                ++digitos[i];
+            }
+        }
+    }
+    const QByteArray texto = (negativo ? "-0." : "0.") + digitos + 'e' + QByteArray::number(d.expoente);
+    return std::strtod(texto.constData(), nullptr);
+}
+
+/// A 15-digit decimal as a whole mantissa and the power of ten it is scaled by.
+struct Escalado {
+    bool negativo;
+    unsigned __int128 mantissa;
+    int expoente;
+};
+
+Escalado escalado(const Decimal15 &d)
+{
+    return {d.negativo, d.digitos.isEmpty() ? 0 : (unsigned __int128)d.digitos.toULongLong(),
+            d.expoente - int(d.digitos.size())};
+}
+
+unsigned __int128 potencia10(int n)
+{
+    unsigned __int128 p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+} // namespace
+
+double somaDecimal(double a, double b)
+{
+    Escalado x = escalado(Decimal15::de(a)), y = escalado(Decimal15::de(b));
+    if (x.mantissa == 0 || y.mantissa == 0)
+        return x.mantissa == 0 ? arredondar15(y.negativo, y.mantissa, y.expoente)
+                               : arredondar15(x.negativo, x.mantissa, x.expoente);
+    if (x.expoente < y.expoente)
+        std::swap(x, y);
+    const int diferenca = x.expoente - y.expoente;
+    if (diferenca > 22)
+        return arredondar15(x.negativo, x.mantissa, x.expoente);  // the other is below the 15th digit
+    x.mantissa *= potencia10(diferenca);
+    if (x.negativo == y.negativo)
+        return arredondar15(x.negativo, x.mantissa + y.mantissa, y.expoente);
+    return x.mantissa >= y.mantissa ? arredondar15(x.negativo, x.mantissa - y.mantissa, y.expoente)
+                                    : arredondar15(y.negativo, y.mantissa - x.mantissa, y.expoente);
+}
+
+double produtoDecimal(double a, double b)
+{
+    const Escalado x = escalado(Decimal15::de(a)), y = escalado(Decimal15::de(b));
+    return arredondar15(x.negativo != y.negativo, x.mantissa * y.mantissa, x.expoente + y.expoente);
+}
+
+double quocienteDecimal(double a, double b)
+{
+    const Decimal15 da = Decimal15::de(a), db = Decimal15::de(b);
+    if (da.digitos.isEmpty())
+        return 0;
+    // a = A x 10^(ea - la), b = B x 10^(eb - lb), with A and B whole numbers of at most 15 digits.
+    const qint64 A = da.digitos.toLongLong(), B = db.digitos.toLongLong();
+    int expoente = (da.expoente - int(da.digitos.size())) - (db.expoente - int(db.digitos.size()));
+    // Long division: 16 significant digits, the last one only to round the 15th.
+    QByteArray digitos = QByteArray::number(A / B);
+    qint64 resto = A % B;
+    if (digitos == "0")
+        digitos.clear();
+    expoente += int(digitos.size());
+    while (digitos.size() < 16) {
+        resto *= 10;
+        const char d = char('0' + resto / B);
+        resto %= B;
+        if (digitos.isEmpty() && d == '0') {
+            --expoente;  // leading zeros of a quotient below one are no significant digits
+            continue;
+        }
+        digitos += d;
+    }
+    Decimal15 q;
+    q.negativo = da.negativo != db.negativo;
+    q.digitos = digitos.left(15);
+    q.expoente = expoente;
+    if (digitos[15] >= '5') {
+        qsizetype i = 14;
+        for (; i >= 0 && q.digitos[i] == '9'; --i)
+            q.digitos[i] = '0';
+        if (i < 0) {
+            q.digitos.prepend('1');
+            ++q.expoente;
+        } else {
+            ++q.digitos[i];
+        }
+    }
+    const QByteArray texto = (q.negativo ? "-0." : "0.") + q.digitos + 'e' + QByteArray::number(q.expoente);
+    return std::strtod(texto.constData(), nullptr);
+}
+
+double restoDecimal(double a, double b)
+{
+    if (b == 0)
+        return a;
+    const Decimal15 da = Decimal15::de(a), db = Decimal15::de(b);
+    // Both as whole numbers of the same scale, their remainder exact.
+    const auto casas = [](const Decimal15 &d) { return std::max(0, int(d.digitos.size()) - d.expoente); };
+    const int escala = std::max(casas(da), casas(db));
+    const Fixo fa = fixar(da, escala, true), fb = fixar(db, escala, true);
+    const QByteArray ta = fa.inteiros + fa.fracao, tb = fb.inteiros + fb.fracao;
+    if (ta.size() > 36 || tb.size() > 36)
+        return std::fmod(a, b);
+    const auto inteiro = [](const QByteArray &t) {
+        __int128 v = 0;
+        for (const char c : t)
+            v = v * 10 + (c - '0');
+        return v;
+    };
+    __int128 r = inteiro(ta) % inteiro(tb);
+    QByteArray digitos;
+    for (; r > 0; r /= 10)
+        digitos.prepend(char('0' + int(r % 10)));
+    if (digitos.size() <= escala)
+        digitos = QByteArray(escala - digitos.size() + 1, '0') + digitos;
+    const QByteArray texto = (fa.negativo ? "-" : "") + digitos.left(digitos.size() - escala) + '.' + digitos.right(escala);
+    return std::strtod(texto.constData(), nullptr);
 }
 
 double arredondarNumero(double v, int casas) { return fixar(Decimal15::de(v), casas, false).valor(); }
@@ -529,7 +681,10 @@ DataHora somarDias(const DataHora &d, double dias)
 
 double diasEntre(const DataHora &a, const DataHora &b)
 {
-    return (double(segundosTotais(a) - segundosTotais(b)) + (a.micro - b.micro) / 1e6) / double(kSegundosDia);
+    const double segundos = double(segundosTotais(a) - segundosTotais(b));
+    if (a.micro == b.micro)
+        return quocienteDecimal(segundos, double(kSegundosDia));
+    return (segundos + (a.micro - b.micro) / 1e6) / double(kSegundosDia);
 }
 
 DataHora adicionarMeses(const DataHora &d, double meses)
@@ -561,7 +716,8 @@ double mesesEntre(const DataHora &a, const DataHora &b)
         return meses;
     // The rest on a month of 31 days, time of day included.
     const double segundos = double(a.dia - b.dia) * double(kSegundosDia) + double(a.segundosDoDia() - b.segundosDoDia());
-    return meses + segundos / (31.0 * double(kSegundosDia));
+    const double mes = 31.0 * double(kSegundosDia);
+    return quocienteDecimal(meses * mes + segundos, mes);
 }
 
 DataHora truncarData(const DataHora &d, const QString &u)

@@ -59,6 +59,16 @@ Fixo fixar(const Decimal15 &d, int casas, bool truncar);
 double arredondarNumero(double v, int casas);
 double truncarNumero(double v, int casas);
 
+/// Arithmetic as both backends do it: the exact result on the two values taken
+/// at 15 significant digits, rounded (half away from zero) to 15 significant
+/// digits. A quotient's `b` is not zero.
+double somaDecimal(double a, double b);
+double produtoDecimal(double a, double b);
+double quocienteDecimal(double a, double b);
+
+/// Oracle MOD on the decimal values: the sign of `a`, and `a` itself for a zero `b`.
+double restoDecimal(double a, double b);
+
 /// TO_CHAR of a number without a model: its significant digits, the NLS decimal character.
 QString textoNumero(double v, QChar decimal);
 /// TO_CHAR of a number with a compiled model.

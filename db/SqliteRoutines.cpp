@@ -221,7 +221,23 @@ void resultNumero(sqlite3_context *ctx, const Fixo &f)
     sqlite3_result_double(ctx, f.valor());
 }
 
-void resultData(sqlite3_context *ctx, const DataHora &d) { resultText(ctx, textoDataHora(d)); }
+/// A computed number: whole values stay integers (as the other backend gives them back whole).
+void resultDecimal(sqlite3_context *ctx, double v)
+{
+    if (v == std::trunc(v) && std::fabs(v) < 1e15)
+        sqlite3_result_int64(ctx, qint64(v));
+    else
+        sqlite3_result_double(ctx, v);
+}
+
+void resultData(sqlite3_context *ctx, const DataHora &d)
+{
+    if (d.ano < 1 || d.ano > 9999) {
+        sqlite3_result_error(ctx, "ORA-01841: (full) year must be between -4713 and +9999, and not be 0", -1);
+        return;
+    }
+    resultText(ctx, textoDataHora(d));
+}
 
 /// Compiled forms kept with the statement for as long as SQLite keeps a constant argument.
 template <typename T>
@@ -401,7 +417,7 @@ void fnDiv(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_error(ctx, "ORA-01476: divisor is equal to zero", -1);
         return;
     }
-    sqlite3_result_double(ctx, a / b);
+    resultDecimal(ctx, quocienteDecimal(a, b));
 }
 
 /// date + days (either order of the operands is given date first).
@@ -434,6 +450,80 @@ void fnDataMenos(sqlite3_context *ctx, int, sqlite3_value **argv)
     double dias = 0;
     if (argNumero(ctx, argv[1], &dias))
         resultData(ctx, somarDias(d, -dias));
+}
+
+/// + of operands whose kind the statement did not tell: dates (date-time text) add days, numbers add.
+void fnMais(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const bool dataA = eData(argv[0]), dataB = eData(argv[1]);
+    if (dataA && dataB) {
+        sqlite3_result_error(ctx, "ORA-00975: date + date not allowed", -1);
+        return;
+    }
+    if (dataA || dataB) {
+        DataHora d = *lerDataHoraTexto(argText(argv[dataA ? 0 : 1]));
+        double dias = 0;
+        if (argNumero(ctx, argv[dataA ? 1 : 0], &dias))
+            resultData(ctx, somarDias(d, dias));
+        return;
+    }
+    qint64 inteiro = 0;
+    if (sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_numeric_type(argv[1]) == SQLITE_INTEGER
+        && !__builtin_add_overflow(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &inteiro)) {
+        sqlite3_result_int64(ctx, inteiro);
+        return;
+    }
+    double a = 0, b = 0;
+    if (argNumero(ctx, argv[0], &a) && argNumero(ctx, argv[1], &b))
+        resultDecimal(ctx, somaDecimal(a, b));
+}
+
+/// - of operands whose kind the statement did not tell: a date less days, days between dates, numbers.
+void fnMenos(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (eData(argv[0])) {
+        fnDataMenos(ctx, 2, argv);
+        return;
+    }
+    if (eData(argv[1])) {
+        sqlite3_result_error(ctx, "ORA-00932: inconsistent datatypes: expected NUMBER got DATE", -1);
+        return;
+    }
+    qint64 inteiro = 0;
+    if (sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_numeric_type(argv[1]) == SQLITE_INTEGER
+        && !__builtin_sub_overflow(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &inteiro)) {
+        sqlite3_result_int64(ctx, inteiro);
+        return;
+    }
+    double a = 0, b = 0;
+    if (argNumero(ctx, argv[0], &a) && argNumero(ctx, argv[1], &b))
+        resultDecimal(ctx, somaDecimal(a, -b));
+}
+
+/// * of numbers: exact whole products, else the decimal product at 15 digits.
+void fnVezes(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    qint64 inteiro = 0;
+    if (sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_numeric_type(argv[1]) == SQLITE_INTEGER
+        && !__builtin_mul_overflow(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &inteiro)) {
+        sqlite3_result_int64(ctx, inteiro);
+        return;
+    }
+    double a = 0, b = 0;
+    if (argNumero(ctx, argv[0], &a) && argNumero(ctx, argv[1], &b))
+        resultDecimal(ctx, produtoDecimal(a, b));
 }
 
 void fnAddMonths(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -525,15 +615,17 @@ void fnMod(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const double b = sqlite3_value_double(argv[1]);
-    if (b == 0) {  // Oracle: MOD(a, 0) is a
-        sqlite3_result_value(ctx, argv[0]);
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        const qint64 b = sqlite3_value_int64(argv[1]);
+        if (b == 0 || b == -1)  // Oracle: MOD(a, 0) is a; and no overflow for -1
+            sqlite3_result_int64(ctx, b == 0 ? sqlite3_value_int64(argv[0]) : 0);
+        else
+            sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]) % b);
         return;
     }
-    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER)
-        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]) % sqlite3_value_int64(argv[1]));
-    else
-        sqlite3_result_double(ctx, std::fmod(sqlite3_value_double(argv[0]), b));
+    double a = 0, b = 0;
+    if (argNumero(ctx, argv[0], &a) && argNumero(ctx, argv[1], &b))
+        sqlite3_result_double(ctx, restoDecimal(a, b));
 }
 
 // --- Package variables and routines --------------------------------------
@@ -711,6 +803,9 @@ const Fn kFunctions[] = {
     {"ora_to_timestamp", 3, fnToTimestamp, false},
     {"ora_data_mais", 2, fnDataMais, true},
     {"ora_data_menos", 2, fnDataMenos, true},
+    {"ora_mais", 2, fnMais, true},
+    {"ora_vezes", 2, fnVezes, true},
+    {"ora_menos", 2, fnMenos, true},
     {"add_months", 2, fnAddMonths, true},
     {"last_day", 1, fnLastDay, true},
     {"months_between", 2, fnMonthsBetween, true},
@@ -718,7 +813,7 @@ const Fn kFunctions[] = {
     {"rpad", 2, fnRpad, true},
     {"rpad", 3, fnRpad, true},
     {"to_number", 1, fnToNumber, true},
-    {"mod", 2, fnMod, true},
+    {"ora_mod", 2, fnMod, true},
     {"ora_set_package_var", 2, fnSetPackageVar, false},
     {"ora_package_var", 1, fnPackageVar, false},
     {"tervo__pkg_tervo__set_empresa", 1, fnSetEmpresa, false},

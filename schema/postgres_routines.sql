@@ -2,8 +2,10 @@
 -- routines, as PostgreSQL functions. A package routine PKG.NAME of schema S
 -- is S.pkg__name (the SQL translation layer maps the names).
 
-CREATE OR REPLACE FUNCTION public.nvl(anycompatible, anycompatible) RETURNS anycompatible
-    LANGUAGE sql IMMUTABLE AS 'SELECT coalesce($1, $2)';
+-- Oracle's NVL computes both values (unlike COALESCE): PL/pgSQL, which PostgreSQL does not
+-- inline, gets both arguments computed, as SQLite's function does.
+CREATE OR REPLACE FUNCTION public.nvl(a anycompatible, b anycompatible) RETURNS anycompatible
+    LANGUAGE plpgsql IMMUTABLE AS $$ BEGIN RETURN coalesce(a, b); END $$;
 
 -- The Oracle dialect's routines. Format models reach them compiled (a plan
 -- text from the station's translation, which alone knows the model elements);
@@ -21,6 +23,26 @@ BEGIN
     END IF;
     RETURN v;
 END $$;
+
+-- A null the planner cannot fold: the operation it takes part in still computes its other operand.
+CREATE OR REPLACE FUNCTION public.ora_nulo(tipo anyelement) RETURNS anyelement
+    LANGUAGE plpgsql STABLE AS $$ BEGIN RETURN NULL; END $$;
+
+-- A number to 15 significant digits: what a quotient is on both backends.
+CREATE OR REPLACE FUNCTION public.ora_q15(x numeric) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN x = 0 THEN x ELSE round(x, 14 - floor(log(abs(x)))::int) END $$;
+-- Oracle's division: exact, whole operands included, to 15 significant digits.
+-- The dividend is given 30 decimals, so that the quotient has far more digits than the 15
+-- kept (PostgreSQL would round it at 16, and rounding twice may differ from once).
+CREATE OR REPLACE FUNCTION public.ora_div(a numeric, b numeric) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_q15(trunc(a::float8::numeric, 30) / b::float8::numeric) $$;
+CREATE OR REPLACE FUNCTION public.ora_div(a numeric, b text) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_div(a, trim(b)::numeric) $$;
+CREATE OR REPLACE FUNCTION public.ora_div(a text, b numeric) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_div(trim(a)::numeric, b) $$;
+CREATE OR REPLACE FUNCTION public.ora_div(a text, b text) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_div(trim(a)::numeric, trim(b)::numeric) $$;
 
 -- TO_CHAR of a number without a model: its significant digits, the NLS decimal character.
 CREATE OR REPLACE FUNCTION public.ora_texto_numero(valor numeric) RETURNS text
@@ -431,6 +453,27 @@ CREATE OR REPLACE FUNCTION public.ora_round(valor numeric, casas numeric DEFAULT
 CREATE OR REPLACE FUNCTION public.ora_round(valor double precision, casas numeric DEFAULT 0) RETURNS numeric
     LANGUAGE sql IMMUTABLE AS $$ SELECT round(valor::numeric, trunc(casas)::int) $$;
 
+-- A bare NULL (unknown to PostgreSQL) is a null number, as Oracle takes it.
+CREATE OR REPLACE FUNCTION public.ora_trunc(valor text) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_trunc(trim(valor)::numeric) $$;
+CREATE OR REPLACE FUNCTION public.ora_round(valor text) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_round(trim(valor)::numeric) $$;
+
+-- MOD on the decimal values: the sign of the dividend, the dividend itself for a zero divisor.
+CREATE OR REPLACE FUNCTION public.ora_mod(a numeric, b numeric) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN b = 0 THEN a ELSE mod(a::float8::numeric, b::float8::numeric) END $$;
+
+-- Dates of the years 1 to 9999, as the dialect keeps them on both backends.
+CREATE OR REPLACE FUNCTION public.ora_data_valida(d timestamp) RETURNS timestamp
+    LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    IF d < '0001-01-01' OR d >= '10000-01-01' THEN
+        RAISE EXCEPTION 'ORA-01841: (full) year must be between -4713 and +9999, and not be 0';
+    END IF;
+    RETURN d;
+END $$;
+
 CREATE OR REPLACE FUNCTION public.ora_trunc_data(d timestamp, unidade text) RETURNS timestamp
     LANGUAGE sql IMMUTABLE AS $$
     SELECT CASE unidade
@@ -474,9 +517,13 @@ CREATE OR REPLACE FUNCTION public.ora_round(valor timestamp, formato text, unida
     LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_round_data(valor, unidade) $$;
 
 -- Date arithmetic: days added (fractions to the nearest second), days between.
+-- In PL/pgSQL, so that the date is computed (and fails where it fails) even when the days are null,
+-- as on SQLite: an inlined SQL body would let the planner fold a null into the whole expression.
 CREATE OR REPLACE FUNCTION public.ora_data_mais(d timestamp, dias numeric) RETURNS timestamp
-    LANGUAGE sql IMMUTABLE AS $$
-    SELECT date_trunc('second', d) + make_interval(secs => round((dias * 86400)::float8::numeric)::float8) $$;
+    LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    RETURN public.ora_data_valida(date_trunc('second', d) + make_interval(secs => round((dias * 86400)::float8::numeric)::float8));
+END $$;
 CREATE OR REPLACE FUNCTION public.ora_data_mais(d timestamp, dias double precision) RETURNS timestamp
     LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_data_mais(d, dias::numeric) $$;
 CREATE OR REPLACE FUNCTION public.ora_data_menos(d timestamp, dias numeric) RETURNS timestamp
@@ -484,9 +531,69 @@ CREATE OR REPLACE FUNCTION public.ora_data_menos(d timestamp, dias numeric) RETU
 CREATE OR REPLACE FUNCTION public.ora_data_menos(d timestamp, dias double precision) RETURNS timestamp
     LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_data_mais(d, -dias::numeric) $$;
 CREATE OR REPLACE FUNCTION public.ora_data_menos(a timestamp, b timestamp) RETURNS numeric
-    LANGUAGE sql IMMUTABLE AS $$ SELECT extract(epoch from (a - b)) / 86400 $$;
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_q15(trunc(extract(epoch from (a - b)), 30) / 86400) $$;
 CREATE OR REPLACE FUNCTION public.ora_data_menos(d timestamp, dias text) RETURNS timestamp
     LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_data_mais(d, -(trim(dias)::numeric)) $$;
+
+-- Operands whose kind the statement does not tell (columns): a date and days as Oracle adds
+-- them, and the difference of two dates in days, as a routine the translation calls.
+CREATE OR REPLACE FUNCTION public.ora_dias_mais_data(dias numeric, d timestamp) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_data_mais(d, dias) $$;
+DO $$
+BEGIN
+    IF to_regoperator('public.+(timestamp without time zone,numeric)') IS NULL THEN
+        CREATE OPERATOR public.+ (LEFTARG = timestamp, RIGHTARG = numeric, FUNCTION = public.ora_data_mais);
+    END IF;
+    IF to_regoperator('public.+(numeric,timestamp without time zone)') IS NULL THEN
+        CREATE OPERATOR public.+ (LEFTARG = numeric, RIGHTARG = timestamp, FUNCTION = public.ora_dias_mais_data);
+    END IF;
+    IF to_regoperator('public.-(timestamp without time zone,numeric)') IS NULL THEN
+        CREATE OPERATOR public.- (LEFTARG = timestamp, RIGHTARG = numeric, FUNCTION = public.ora_data_menos);
+    END IF;
+END $$;
+-- + - and * of anything but whole literals: numbers as decimals to 15 significant digits (taken
+-- at 15 digits first, as SQLite's doubles hold them), a date and days, days between dates.
+-- Text (an untyped parameter, a literal) is a number, as Oracle converts it.
+CREATE OR REPLACE FUNCTION public.ora_mais(a numeric, b numeric) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_q15(a::float8::numeric + b::float8::numeric) $$;
+CREATE OR REPLACE FUNCTION public.ora_mais(a numeric, b text) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_mais(a, trim(b)::numeric) $$;
+CREATE OR REPLACE FUNCTION public.ora_mais(a text, b numeric) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_mais(trim(a)::numeric, b) $$;
+CREATE OR REPLACE FUNCTION public.ora_mais(a text, b text) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_mais(trim(a)::numeric, trim(b)::numeric) $$;
+CREATE OR REPLACE FUNCTION public.ora_mais(a timestamp, b numeric) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_data_mais(a, b) $$;
+CREATE OR REPLACE FUNCTION public.ora_mais(a numeric, b timestamp) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_data_mais(b, a) $$;
+CREATE OR REPLACE FUNCTION public.ora_mais(a timestamp, b text) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_data_mais(a, trim(b)::numeric) $$;
+CREATE OR REPLACE FUNCTION public.ora_mais(a text, b timestamp) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_data_mais(b, trim(a)::numeric) $$;
+
+CREATE OR REPLACE FUNCTION public.ora_menos(a numeric, b numeric) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_q15(a::float8::numeric - b::float8::numeric) $$;
+CREATE OR REPLACE FUNCTION public.ora_menos(a numeric, b text) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_menos(a, trim(b)::numeric) $$;
+CREATE OR REPLACE FUNCTION public.ora_menos(a text, b numeric) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_menos(trim(a)::numeric, b) $$;
+CREATE OR REPLACE FUNCTION public.ora_menos(a text, b text) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_menos(trim(a)::numeric, trim(b)::numeric) $$;
+CREATE OR REPLACE FUNCTION public.ora_menos(a timestamp, b numeric) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_data_mais(a, -b) $$;
+CREATE OR REPLACE FUNCTION public.ora_menos(a timestamp, b text) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_data_mais(a, -(trim(b)::numeric)) $$;
+CREATE OR REPLACE FUNCTION public.ora_menos(a timestamp, b timestamp) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_data_menos(a, b) $$;
+
+CREATE OR REPLACE FUNCTION public.ora_vezes(a numeric, b numeric) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_q15(a::float8::numeric * b::float8::numeric) $$;
+CREATE OR REPLACE FUNCTION public.ora_vezes(a numeric, b text) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_vezes(a, trim(b)::numeric) $$;
+CREATE OR REPLACE FUNCTION public.ora_vezes(a text, b numeric) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_vezes(trim(a)::numeric, b) $$;
+CREATE OR REPLACE FUNCTION public.ora_vezes(a text, b text) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_vezes(trim(a)::numeric, trim(b)::numeric) $$;
 
 CREATE OR REPLACE FUNCTION public.last_day(d timestamp) RETURNS timestamp
     LANGUAGE sql IMMUTABLE AS $$
@@ -494,22 +601,27 @@ CREATE OR REPLACE FUNCTION public.last_day(d timestamp) RETURNS timestamp
 -- The last day of a month goes to the last day of the other.
 CREATE OR REPLACE FUNCTION public.add_months(d timestamp, meses numeric) RETURNS timestamp
     LANGUAGE sql IMMUTABLE AS $$
-    SELECT CASE WHEN d = public.last_day(d)
+    SELECT public.ora_data_valida(CASE WHEN d = public.last_day(d)
                   OR extract(day from d) > extract(day from public.last_day(date_trunc('month', d)
                                                    + make_interval(months => trunc(meses)::int)))
                 THEN public.last_day(date_trunc('month', d) + make_interval(months => trunc(meses)::int))
                      + (d - date_trunc('day', d))
-                ELSE d + make_interval(months => trunc(meses)::int) END $$;
+                ELSE d + make_interval(months => trunc(meses)::int) END) $$;
 CREATE OR REPLACE FUNCTION public.months_between(a timestamp, b timestamp) RETURNS numeric
     LANGUAGE sql IMMUTABLE AS $$
-    SELECT (extract(year from a) - extract(year from b)) * 12 + extract(month from a) - extract(month from b)
-           + CASE WHEN extract(day from a) = extract(day from b)
-                    OR (extract(day from a) = extract(day from public.last_day(a))
-                        AND extract(day from b) = extract(day from public.last_day(b))) THEN 0
-                  ELSE ((extract(day from a) - extract(day from b)) * 86400
-                        + (extract(hour from a) * 3600 + extract(minute from a) * 60 + floor(extract(second from a)))
-                        - (extract(hour from b) * 3600 + extract(minute from b) * 60 + floor(extract(second from b))))
-                       / 2678400 END $$;
+    SELECT CASE WHEN extract(day from a) = extract(day from b)
+                  OR (extract(day from a) = extract(day from public.last_day(a))
+                      AND extract(day from b) = extract(day from public.last_day(b)))
+                THEN (extract(year from a) - extract(year from b)) * 12 + extract(month from a) - extract(month from b)
+                -- The rest on a month of 31 days, time of day included.
+                ELSE public.ora_q15((((extract(year from a) - extract(year from b)) * 12 + extract(month from a)
+                                      - extract(month from b)) * 2678400
+                                     + (extract(day from a) - extract(day from b)) * 86400
+                                     + (extract(hour from a) * 3600 + extract(minute from a) * 60
+                                        + floor(extract(second from a)))
+                                     - (extract(hour from b) * 3600 + extract(minute from b) * 60
+                                        + floor(extract(second from b))) + 0.000000000000000000000000000000)
+                                    / 2678400) END $$;
 
 CREATE OR REPLACE FUNCTION public.to_number(text) RETURNS numeric
     LANGUAGE sql IMMUTABLE AS 'SELECT trim($1)::numeric';

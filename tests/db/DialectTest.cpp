@@ -51,7 +51,7 @@ TEST(Dialect, TranslatesOracleFormsForEachBackend)
          "SELECT (row_number() over ()) -1 INDICE FROM t", ""},
         // One value for every occurrence; names match without regard to case.
         // DECODE matches null with null, as a CASE with IS NOT DISTINCT FROM does on PostgreSQL.
-        {"decode(:Id,0,x,:ID) and :id2 = :id", "decode(?1,0,x,?1) and ?2 = ?1",
+        {"decode(:Id,0,x,:ID) and :id2 = :id", "CASE WHEN ?1 IS 0 THEN x ELSE ?1 END and ?2 = ?1",
          "CASE WHEN $1 IS NOT DISTINCT FROM 0 THEN x ELSE $1 END and $2 = $1", "ID,ID2"},
         // Nothing inside literals, quoted identifiers or comments is a parameter; `::` is a colon.
         {"select ':a', \":b\", x /* :c */ -- :d\n from t where h = 'HH24:MI' and y = 1::2",
