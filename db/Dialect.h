@@ -38,9 +38,11 @@ QVariant valorDerivado(const ParametroDerivado &d, const QVariant &valor);
 /// The one translation point from the Oracle SQL the station speaks to what a
 /// backend runs. Handles schema-qualified tables (the session-scoped ones go
 /// to the connection's temporary copy), sequences' NEXTVAL, package
-/// routines, SYSDATE, bare USER, ROWNUM, `DELETE` without FROM and anonymous
-/// BEGIN ... END blocks (one statement per call or DML inside). Everything else
-/// is left as written, so Oracle functions come from the backend.
+/// routines, SYSDATE, bare USER, ROWNUM, `DELETE` without FROM, anonymous
+/// BEGIN ... END blocks (one statement per call or DML inside) and ALTER SESSION
+/// of the NLS settings; the expressions as ExpressoesOracle rewrites them
+/// (arithmetic, dates, format models). Throws db::DatabaseError for what the
+/// dialect refuses (a format element it cannot honour).
 QVector<PreparedStatement> prepareStatements(const QString &oracleSql, BackendKind kind);
 
 /// The schemas the station's statements name.

@@ -81,6 +81,7 @@ struct Expr {
     bool parametro = false;        ///< a parameter alone
     QString nomeParametro;
     bool nulo = false;             ///< the literal NULL
+    bool nome = false;             ///< a column name alone
 };
 
 /// What a range of tokens held: its expressions in order, and whether anything else.
@@ -101,7 +102,22 @@ struct Resumo {
 
 class Reescritor {
 public:
-    Reescritor(const QVector<SqlToken> &t, BackendKind kind) : m_t(t), m_pg(kind == BackendKind::Postgres) {}
+    Reescritor(const QVector<SqlToken> &t, BackendKind kind) : m_t(t), m_pg(kind == BackendKind::Postgres)
+    {
+        // Each parenthesis' and each CASE's match, found once: the statement is walked in linear time.
+        m_par.fill(-1, t.size());
+        QVector<qsizetype> abertos, cases;
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            if (pontuacao(t[i], u'('))
+                abertos.push_back(i);
+            else if (pontuacao(t[i], u')') && !abertos.isEmpty())
+                m_par[abertos.takeLast()] = i;
+            else if (palavra(t[i], "case"))
+                cases.push_back(i);
+            else if (palavra(t[i], "end") && !cases.isEmpty())
+                m_par[cases.takeLast()] = i;
+        }
+    }
 
     QVector<SqlToken> processar(qsizetype b, qsizetype e, Resumo *resumo, QVector<Tp> *colunas = nullptr);
 
@@ -128,31 +144,17 @@ private:
 
     const QVector<SqlToken> &m_t;
     bool m_pg;
+    QVector<qsizetype> m_par;  ///< the matching ")" of each "(", the END of each CASE; -1 when none
+    int m_profundidade = 0;    ///< nesting being rewritten: deeper text is left as it is
 };
 
 qsizetype Reescritor::fecha(qsizetype i, qsizetype e) const
 {
-    int nivel = 0;
-    for (qsizetype k = i; k < e; ++k) {
-        if (pontuacao(m_t[k], u'('))
-            ++nivel;
-        else if (pontuacao(m_t[k], u')') && --nivel == 0)
-            return k;
-    }
-    return -1;
+    const qsizetype f = m_par[i];
+    return f >= 0 && f < e ? f : -1;
 }
 
-qsizetype Reescritor::fimCase(qsizetype i, qsizetype e) const
-{
-    int nivel = 0;
-    for (qsizetype k = i; k < e; ++k) {
-        if (palavra(m_t[k], "case"))
-            ++nivel;
-        else if (palavra(m_t[k], "end") && --nivel == 0)
-            return k;
-    }
-    return -1;
-}
+qsizetype Reescritor::fimCase(qsizetype i, qsizetype e) const { return fecha(i, e); }
 
 bool Reescritor::iniciaOperando(qsizetype i, qsizetype e) const
 {
@@ -298,6 +300,17 @@ bool Reescritor::cadeia(qsizetype &i, qsizetype e, Expr &out)
     return true;
 }
 
+/// Tokens without the blanks around them, for a call or a CASE written anew.
+QVector<SqlToken> aparado(const QVector<SqlToken> &t)
+{
+    qsizetype i = 0, f = t.size();
+    while (i < f && t[i].kind == K::Space)
+        ++i;
+    while (f > i && t[f - 1].kind == K::Space)
+        --f;
+    return t.mid(i, f - i);
+}
+
 Expr Reescritor::funcao(const QString &nome, const QVector<QVector<SqlToken>> &args, Tp tipo)
 {
     Expr x;
@@ -305,7 +318,7 @@ Expr Reescritor::funcao(const QString &nome, const QVector<QVector<SqlToken>> &a
     for (qsizetype a = 0; a < args.size(); ++a) {
         if (a > 0)
             x.toks << pont(",") << espaco();
-        x.toks << args[a];
+        x.toks << aparado(args[a]);
     }
     x.toks << pont(")");
     x.tipo = tipo;
@@ -408,10 +421,15 @@ bool Reescritor::operando(qsizetype &i, qsizetype e, Expr &out)
         unarios << m_t.mid(k, prox - k);
         k = prox;
     }
-    if (k >= e)
+    if (k >= e || m_profundidade > 200)
         return false;
     const SqlToken &t = m_t[k];
     Expr x;
+    struct Nivel {
+        int &p;
+        explicit Nivel(int &n) : p(++n) {}
+        ~Nivel() { --p; }
+    } nivel(m_profundidade);
     if (t.kind == K::Number || (pontuacao(t, u'.') && k + 1 < e && m_t[k + 1].kind == K::Number)) {
         const qsizetype n = t.kind == K::Number ? 1 : 2;
         x.toks = m_t.mid(k, n);
@@ -503,6 +521,7 @@ bool Reescritor::operando(qsizetype &i, qsizetype e, Expr &out)
             k = f + 1;
         } else {
             x.toks = nomeToks;
+            x.nome = true;
             if (fimNome == k + 1 && palavra(t, "sysdate"))
                 x.tipo = Tp::Data;
             else if (fimNome == k + 1 && (palavra(t, "rownum") || palavra(t, "level"))) {
@@ -516,7 +535,7 @@ bool Reescritor::operando(qsizetype &i, qsizetype e, Expr &out)
     }
     if (!unarios.isEmpty()) {
         x.toks = unarios + x.toks;
-        x.textoLiteral = x.parametro = x.nulo = false;
+        x.textoLiteral = x.parametro = x.nulo = x.nome = false;
         if (x.tipo == Tp::Texto)
             x.tipo = Tp::Desconhecido;
     }
@@ -547,7 +566,7 @@ Expr Reescritor::chamada(const QString &nome, const QVector<SqlToken> &nomeToks,
         x.tipo = tipo;
         return x;
     };
-    const auto toksDe = [&](qsizetype a) { return args[a].toks; };
+    const auto toksDe = [&](qsizetype a) { return aparado(args[a].toks); };
     const auto tipoArg = [&](qsizetype a) { return a < args.size() ? args[a].tipo : Tp::Desconhecido; };
     const qsizetype n = args.size();
 
@@ -702,6 +721,14 @@ Expr Reescritor::chamada(const QString &nome, const QVector<SqlToken> &nomeToks,
             }
             x.toks << pont(")");
             x.tipo = Tp::Nulo;
+            return x;
+        }
+        if (nome == u"NVL" && n == 2 && (args[1].numeroLiteral || args[1].textoLiteral || args[1].parametro
+                                          || args[1].nome || args[0].nulo)) {
+            // A second value that cannot fail: computed or not, the same answer, so the backend's own
+            // COALESCE serves (NVL's routine computes both, as Oracle's does, at a routine's cost).
+            Expr x = original(tipo == Tp::Nulo ? Tp::Desconhecido : tipo);
+            x.toks[0] = palavraNova(QStringLiteral("coalesce"));
             return x;
         }
         return original(tipo == Tp::Nulo ? Tp::Desconhecido : tipo);

@@ -247,10 +247,27 @@ unsigned __int128 potencia10(int n)
     return p;
 }
 
+/// A value that is a decimal of at most six places below a billion, as its millionths: then
+/// its 15-digit decimal is that, and sums and small products need no decimal text at all.
+bool milionesimos(double v, qint64 *out)
+{
+    if (!(std::fabs(v) < 1e9))
+        return false;
+    const double escalado = v * 1e6;
+    const qint64 n = qint64(std::llround(escalado));
+    if (double(n) / 1e6 != v)
+        return false;
+    *out = n;
+    return true;
+}
+
 } // namespace
 
 double somaDecimal(double a, double b)
 {
+    qint64 x6 = 0, y6 = 0;
+    if (milionesimos(a, &x6) && milionesimos(b, &y6))
+        return double(x6 + y6) / 1e6;  // exact below 2^53, and at most 15 digits
     Escalado x = escalado(Decimal15::de(a)), y = escalado(Decimal15::de(b));
     if (x.mantissa == 0 || y.mantissa == 0)
         return x.mantissa == 0 ? arredondar15(y.negativo, y.mantissa, y.expoente)
@@ -269,6 +286,14 @@ double somaDecimal(double a, double b)
 
 double produtoDecimal(double a, double b)
 {
+    qint64 x6 = 0, y6 = 0;
+    if (milionesimos(a, &x6) && milionesimos(b, &y6)) {
+        __int128 p = __int128(x6) * y6;
+        if (p < 0)
+            p = -p;
+        if (p < __int128(1000000000000000LL))  // 15 digits at most: the exact product is the answer
+            return double(__int128(x6) * y6) / 1e12;
+    }
     const Escalado x = escalado(Decimal15::de(a)), y = escalado(Decimal15::de(b));
     return arredondar15(x.negativo != y.negativo, x.mantissa * y.mantissa, x.expoente + y.expoente);
 }

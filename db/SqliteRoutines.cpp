@@ -134,31 +134,6 @@ void fnNvl(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_value(ctx, sqlite3_value_type(argv[0]) == SQLITE_NULL ? argv[1] : argv[0]);
 }
 
-bool sameValue(sqlite3_value *a, sqlite3_value *b)
-{
-    const int ta = sqlite3_value_type(a), tb = sqlite3_value_type(b);
-    if (ta == SQLITE_NULL || tb == SQLITE_NULL)
-        return ta == tb;  // DECODE matches Null with Null
-    if ((ta == SQLITE_INTEGER || ta == SQLITE_FLOAT) && (tb == SQLITE_INTEGER || tb == SQLITE_FLOAT))
-        return sqlite3_value_double(a) == sqlite3_value_double(b);
-    return argText(a) == argText(b);
-}
-
-void fnDecode(sqlite3_context *ctx, int argc, sqlite3_value **argv)
-{
-    int i = 1;
-    for (; i + 1 < argc; i += 2) {
-        if (sameValue(argv[0], argv[i])) {
-            sqlite3_result_value(ctx, argv[i + 1]);
-            return;
-        }
-    }
-    if (i < argc)
-        sqlite3_result_value(ctx, argv[i]);
-    else
-        sqlite3_result_null(ctx);
-}
-
 // --- Values as Oracle's types ----------------------------------------------
 
 bool isNull(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
@@ -785,7 +760,6 @@ const Fn kFunctions[] = {
     {"ora_user", 0, fnUser, false},
     {"ora_nextval", 1, fnNextval, false},
     {"nvl", 2, fnNvl, true},
-    {"decode", -1, fnDecode, true},
     {"ora_div", 2, fnDiv, true},
     {"ora_trunc", 1, fnTrunc, true},
     {"ora_trunc", 2, fnTrunc, true},

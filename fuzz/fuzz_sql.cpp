@@ -1,7 +1,9 @@
 // The SQL tokenizer and the translation of the station's Oracle SQL for both backends.
 #include "Fuzz.h"
 
+#include "DbError.h"
 #include "Dialect.h"
+#include "GeradorOracle.h"
 #include "SqlTokenizer.h"
 
 using namespace tervo;
@@ -58,6 +60,88 @@ bool subsequencia(const QStringList &parte, const QStringList &todo)
     return i == parte.size();
 }
 
+/// The translation, or the error that refused it (the dialect refuses what it cannot honour).
+struct Traducao {
+    QVector<PreparedStatement> comandos;
+    QString erro;
+};
+
+Traducao traduzir(const QString &sql, BackendKind kind)
+{
+    try {
+        return {prepareStatements(sql, kind), {}};
+    } catch (const Error &e) {
+        FUZZ_CHECK(!e.message().isEmpty());
+        return {{}, e.message()};
+    }
+}
+
+bool iguais(const Traducao &a, const Traducao &b)
+{
+    if (a.erro != b.erro || a.comandos.size() != b.comandos.size())
+        return false;
+    for (qsizetype i = 0; i < a.comandos.size(); ++i) {
+        const PreparedStatement &x = a.comandos[i], &y = b.comandos[i];
+        if (x.text != y.text || x.parameters != y.parameters || x.tiposColunas != y.tiposColunas
+            || x.derivados.size() != y.derivados.size())
+            return false;
+        for (qsizetype d = 0; d < x.derivados.size(); ++d)
+            if (x.derivados[d].posicao != y.derivados[d].posicao || x.derivados[d].nls != y.derivados[d].nls)
+                return false;
+    }
+    return true;
+}
+
+/// A statement of the dialect's grammar drawn from the input's bytes: its expressions
+/// reach the rewriting of operators, models and dates, which raw bytes seldom do.
+QString gerado(const std::uint8_t *data, size_t size)
+{
+    size_t pos = 0;
+    test::GeradorOracle gerador([&]() -> std::uint32_t {
+        std::uint32_t v = 0;
+        for (int k = 0; k < 4; ++k)
+            v = (v << 8) | (pos < size ? data[pos++] : 0u);
+        return v;
+    });
+    return QStringLiteral("select ") + gerador.expressao() + QStringLiteral(" r, ") + gerador.expressao()
+           + QStringLiteral(" s from dual");
+}
+
+void verificarTraducao(const QString &sql, const QStringList &literaisEntrada)
+{
+    for (const BackendKind kind : {BackendKind::Sqlite, BackendKind::Postgres}) {
+        const Traducao ta = traduzir(sql, kind);
+        const Traducao tb = traduzir(sql, kind);
+        // The same statement translates the same way every time, refusal included.
+        FUZZ_CHECK(iguais(ta, tb));
+        const QVector<PreparedStatement> &a = ta.comandos;
+        const QVector<PreparedStatement> &b = tb.comandos;
+        FUZZ_CHECK(a.size() == b.size());
+        QStringList literaisSaida;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            // The same statement translates the same way every time.
+            FUZZ_CHECK(a[i].text == b[i].text && a[i].parameters == b[i].parameters);
+            // One placeholder per name, besides those bound to a plan compiled from a name's value.
+            QStringList proprios = a[i].parameters;
+            for (qsizetype d = a[i].derivados.size() - 1; d >= 0; --d) {
+                const int posicao = a[i].derivados[d].posicao;
+                FUZZ_CHECK(posicao >= 0 && posicao < a[i].parameters.size());
+                proprios[posicao].clear();
+            }
+            for (const QString &p : a[i].parameters)
+                FUZZ_CHECK(!p.isEmpty() && p == p.toUpper());
+            for (const QString &p : std::as_const(proprios))
+                FUZZ_CHECK(p.isEmpty() || proprios.count(p) == 1);
+            literaisSaida += literais(a[i].text);
+        }
+        // Text inside string literals is never changed, dropped or reordered.
+        // (A literal left open to the end of the text is no literal: the
+        // statement is wrong whatever the translation makes of it.)
+        if (ta.erro.isEmpty() && fechados(literaisEntrada))
+            FUZZ_CHECK(subsequencia(literaisEntrada, literaisSaida));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
@@ -65,24 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     const QString sql = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const QVector<SqlToken> tokens = tokenizeSql(sql);
     verificarTokens(sql, tokens);
-    const QStringList literaisEntrada = literais(tokens);
-    for (const BackendKind kind : {BackendKind::Sqlite, BackendKind::Postgres}) {
-        const QVector<PreparedStatement> a = prepareStatements(sql, kind);
-        const QVector<PreparedStatement> b = prepareStatements(sql, kind);
-        FUZZ_CHECK(a.size() == b.size());
-        QStringList literaisSaida;
-        for (qsizetype i = 0; i < a.size(); ++i) {
-            // The same statement translates the same way every time.
-            FUZZ_CHECK(a[i].text == b[i].text && a[i].parameters == b[i].parameters);
-            for (const QString &p : a[i].parameters)
-                FUZZ_CHECK(!p.isEmpty() && p == p.toUpper() && a[i].parameters.count(p) == 1);
-            literaisSaida += literais(a[i].text);
-        }
-        // Text inside string literals is never changed, dropped or reordered.
-        // (A literal left open to the end of the text is no literal: the
-        // statement is wrong whatever the translation makes of it.)
-        if (fechados(literaisEntrada))
-            FUZZ_CHECK(subsequencia(literaisEntrada, literaisSaida));
-    }
+    verificarTraducao(sql, literais(tokens));
+    const QString expressao = gerado(data, size);
+    verificarTraducao(expressao, literais(expressao));
     return 0;
 }

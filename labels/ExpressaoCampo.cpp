@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace tervo {
 
 namespace {
@@ -30,34 +32,32 @@ const char *const kDescricaoLayout =
     "WHERE r.id_layout_exp = :id_layout_exp AND l.id_layout_exp_registro = r.id_layout_exp_registro "
     "ORDER BY r.ordem, l.ordem";
 
-/// A column's kind; for an expression column SQLite cannot type, the first row's value tells.
+/// A column's kind as the database layer tells it (from the statement, or any of its rows).
 db::FieldKind tipoDaColuna(const db::Query &dados, const QString &coluna)
 {
-    const qsizetype c = dados.FieldNames().indexOf(coluna, 0);
-    qsizetype i = c;
+    qsizetype i = dados.FieldNames().indexOf(coluna, 0);
     if (i < 0)
         for (i = 0; i < dados.FieldNames().size(); ++i)
             if (dados.FieldNames()[i].compare(coluna, Qt::CaseInsensitive) == 0)
                 break;
     if (i < 0 || i >= dados.FieldNames().size())
         throw db::Error(QStringLiteral("Campo '%1' não encontrado na consulta do layout").arg(coluna));
-    const db::FieldKind tipo = i < dados.Rows().kinds.size() ? dados.Rows().kinds[i] : db::FieldKind::Unknown;
-    if (tipo != db::FieldKind::Unknown || dados.IsEmpty())
-        return tipo;
-    const QVariant v = dados.Rows().rows[0][i];
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        return db::FieldKind::Integer;
-    case QMetaType::Double:
-        return db::FieldKind::Float;
-    case QMetaType::QDateTime:
-        return db::FieldKind::DateTime;
-    case QMetaType::QString:
-        return db::FieldKind::Text;
-    default:
-        return db::FieldKind::Unknown;
-    }
+    return i < dados.Rows().kinds.size() ? dados.Rows().kinds[i] : db::FieldKind::Unknown;
+}
+
+/// A number of the layout description that goes into the statement text: whole and not
+/// negative, written as digits (never as regional text: "6,5" would be two arguments).
+std::optional<qint64> inteiroDoLayout(const db::Field &f, const char *coluna, qint64 campo)
+{
+    if (f.IsNull())
+        return std::nullopt;
+    const double v = f.Value().typeId() == QMetaType::QString ? db::parseNumber(f.AsString()).value_or(-1)
+                                                              : f.Value().toDouble();
+    if (v < 0 || v != std::floor(v) || v > 1e9)
+        throw db::Error(QStringLiteral("Layout com %1 inválido (%2) no campo %3: deve ser um número inteiro")
+                            .arg(QLatin1String(coluna), f.AsString())
+                            .arg(campo));
+    return qint64(v);
 }
 
 } // namespace
@@ -69,8 +69,13 @@ QString MontarExpressaoCampo(const TCampoLayout &c, db::FieldKind tipoColuna, QH
     const QString sufixo = c.tipo == u"U" ? QStringLiteral("UNICODE") : QString();
     const QString C = c.conteudo;
     const QString F = c.formato;
-    const QString T = c.tamanho;
     const bool E = c.eliminaEspacoVazio;
+    const bool comExpressao = !variavel || tipoColuna == db::FieldKind::Integer || tipoColuna == db::FieldKind::Float
+                              || tipoColuna == db::FieldKind::DateTime || tipoColuna == db::FieldKind::Text;
+    const bool usaTamanho = c.fixo && !E && comExpressao;
+    if (usaTamanho && !c.tamanho)
+        throw db::Error(QStringLiteral("Layout sem TAMANHO num campo do registro %1 de largura fixa").arg(c.ordemRegistro));
+    const QString T = c.tamanho ? QString::number(*c.tamanho) : QString();
     QString corpo;
     if (!variavel) {
         if (c.fixo)
@@ -110,7 +115,7 @@ QString MontarExpressaoCampo(const TCampoLayout &c, db::FieldKind tipoColuna, QH
         if (!sufixo.isEmpty() && unicode)
             *unicode = true;
     }
-    QString alias = QStringLiteral("X") + c.ordemRegistro + (variavel ? sufixo : QString());
+    QString alias = QStringLiteral("X") + QString::number(c.ordemRegistro) + (variavel ? sufixo : QString());
     // The same alias twice would make two columns of one name: number the repeats.
     const int usos = aliases.value(alias.toUpper(), 0);
     aliases[alias.toUpper()] = usos + 1;
@@ -130,10 +135,14 @@ QString MontarSelectLayout(const QString &dataBaseName, const QVariant &idLayout
     QHash<QString, int> aliases;
     for (campos.First(); !campos.Eof(); campos.Next()) {
         TCampoLayout c;
-        c.ordemRegistro = campos.FieldByName(QStringLiteral("ordem_registro")).AsString();
+        const qint64 id = campos.FieldByName(QStringLiteral("ID_LAYOUT_EXP_CAMPO")).AsInteger();
+        const auto ordem = inteiroDoLayout(campos.FieldByName(QStringLiteral("ordem_registro")), "ordem_registro", id);
+        if (!ordem)
+            throw db::Error(QStringLiteral("Layout sem a ordem do registro do campo %1").arg(id));
+        c.ordemRegistro = *ordem;
         c.tipo = campos.FieldByName(QStringLiteral("TIPO")).AsString();
         c.formato = campos.FieldByName(QStringLiteral("FORMATO")).AsString();
-        c.tamanho = campos.FieldByName(QStringLiteral("TAMANHO")).AsString();
+        c.tamanho = inteiroDoLayout(campos.FieldByName(QStringLiteral("TAMANHO")), "TAMANHO", id);
         c.conteudo = campos.FieldByName(QStringLiteral("CONTEUDO")).AsString();
         c.eliminaEspacoVazio = campos.FieldByName(QStringLiteral("ELIMINA_ESPACO_VAZIO")).AsInteger() == 1;
         c.fixo = campos.FieldByName(QStringLiteral("FIXO")).AsInteger() == 1;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace tervo {
 
@@ -17,10 +18,10 @@ class Query;
 
 /// One field of a legacy layout, as its description row gives it.
 struct TCampoLayout {
-    QString ordemRegistro;  ///< record (line) number as text; names the field's column
-    QString tipo;           ///< "V" a data column, "U" a data column of UTF-16 hex text, else a constant
-    QString formato;        ///< database format model of numbers and dates
-    QString tamanho;        ///< width as text
+    qint64 ordemRegistro = 0;  ///< record (line) number; names the field's column
+    QString tipo;              ///< "V" a data column, "U" a data column of UTF-16 hex text, else a constant
+    QString formato;           ///< database format model of numbers and dates
+    std::optional<qint64> tamanho;  ///< width; none when the description gives none
     QString conteudo;       ///< the constant, or the data column's name
     bool eliminaEspacoVazio = false;
     bool fixo = false;      ///< the record is fixed-width
@@ -31,6 +32,8 @@ struct TCampoLayout {
 /// was already used: `aliases` counts them). `tipoColuna` is the kind of the
 /// data column a variable field names. Empty when that kind has no
 /// expression (the field is skipped). `unicode` is set for a "U" field.
+/// The record number and the width go into the statement as whole numbers;
+/// throws db::Error for a fixed field without a width.
 QString MontarExpressaoCampo(const TCampoLayout &campo, db::FieldKind tipoColuna, QHash<QString, int> &aliases,
                              bool *unicode);
 

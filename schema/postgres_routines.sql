@@ -554,8 +554,11 @@ END $$;
 -- + - and * of anything but whole literals: numbers as decimals to 15 significant digits (taken
 -- at 15 digits first, as SQLite's doubles hold them), a date and days, days between dates.
 -- Text (an untyped parameter, a literal) is a number, as Oracle converts it.
+-- Values of a few places (weights, counts) add exactly within 15 digits: no rounding to do.
 CREATE OR REPLACE FUNCTION public.ora_mais(a numeric, b numeric) RETURNS numeric
-    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_q15(a::float8::numeric + b::float8::numeric) $$;
+    LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN scale(a) <= 6 AND scale(b) <= 6 AND abs(a) < 1e9 AND abs(b) < 1e9 THEN a + b
+                ELSE public.ora_q15(a::float8::numeric + b::float8::numeric) END $$;
 CREATE OR REPLACE FUNCTION public.ora_mais(a numeric, b text) RETURNS numeric
     LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_mais(a, trim(b)::numeric) $$;
 CREATE OR REPLACE FUNCTION public.ora_mais(a text, b numeric) RETURNS numeric
@@ -572,7 +575,9 @@ CREATE OR REPLACE FUNCTION public.ora_mais(a text, b timestamp) RETURNS timestam
     LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_data_mais(b, trim(a)::numeric) $$;
 
 CREATE OR REPLACE FUNCTION public.ora_menos(a numeric, b numeric) RETURNS numeric
-    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_q15(a::float8::numeric - b::float8::numeric) $$;
+    LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN scale(a) <= 6 AND scale(b) <= 6 AND abs(a) < 1e9 AND abs(b) < 1e9 THEN a - b
+                ELSE public.ora_q15(a::float8::numeric - b::float8::numeric) END $$;
 CREATE OR REPLACE FUNCTION public.ora_menos(a numeric, b text) RETURNS numeric
     LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_menos(a, trim(b)::numeric) $$;
 CREATE OR REPLACE FUNCTION public.ora_menos(a text, b numeric) RETURNS numeric

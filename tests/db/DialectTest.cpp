@@ -1,3 +1,4 @@
+#include "DbError.h"
 #include "Dialect.h"
 #include "SqlTokenizer.h"
 
@@ -76,6 +77,52 @@ TEST(Dialect, TranslatesOracleFormsForEachBackend)
         const QStringList expected = QString::fromLatin1(c.params).split(u',', Qt::SkipEmptyParts);
         EXPECT_EQ(lite.last().parameters, expected) << c.oracle;
         EXPECT_EQ(pg.last().parameters, expected) << c.oracle;
+    }
+}
+
+TEST(Dialect, RewritesOracleArithmeticDatesAndModelsForEachBackend)
+{
+    const Case cases[] = {
+        // Division is the dialect's, exact on both; whole literals add natively, anything else through the routine.
+        {"select 50*3/100 from dual", "select ora_div(50*3, 100) from dual",
+         "select ora_div(ora_vezes(50, 3), 100) from dual", ""},
+        {"select i.qtd + ((i.qtd * nvl(i.tol,0))/100) from t i", "select ora_mais(i.qtd, (ora_div((ora_vezes(i.qtd, coalesce(i.tol,0))), 100))) from t i",
+         "select ora_mais(i.qtd, (ora_div((ora_vezes(i.qtd, coalesce(i.tol,0))), 100))) from t i", ""},
+        {"select 1 + 2 - 3 from dual", "select 1 + 2 - 3 from dual", "select 1 + 2 - 3 from dual", ""},
+        // A date the statement shows is a date: days added, days between.
+        {"select sysdate + 1/24, trunc(sysdate) - to_date(:d, 'DD/MM/YYYY') from dual",
+         "select ora_data_mais(ora_sysdate(), ora_div(1, 24)), ora_data_menos(ora_trunc(ora_sysdate()), ora_to_date(?1, 'DD/MM/YYYY')) from dual",
+         "", "D"},
+        // NULL operands have a type PostgreSQL can keep; DECODE is a CASE.
+        {"select null + x, decode(x, 1, 'a', 'b') from t", "select ora_mais(null, x), CASE WHEN x IS 1 THEN 'a' ELSE 'b' END from t",
+         "select ora_mais(public.ora_nulo(NULL::numeric), x), CASE WHEN x IS NOT DISTINCT FROM 1 THEN 'a' ELSE 'b' END from t", ""},
+        // Oracle's || binds as + does: kept by parentheses.
+        {"select 'a' || 1 + 2 from dual", "select ora_mais(('a' || 1), 2) from dual",
+         "select ora_mais(('a' || 1), 2) from dual", ""},
+        {"ALTER SESSION SET NLS_DATE_LANGUAGE = 'ENGLISH'", "select ora_alter_session('NLS_DATE_LANGUAGE', 'ENGLISH')", "", ""},
+    };
+    for (const Case &c : cases) {
+        const auto lite = prepareStatements(QString::fromUtf8(c.oracle), BackendKind::Sqlite);
+        EXPECT_EQ(joined(lite), QString::fromUtf8(c.sqlite)) << c.oracle << "\n" << joined(lite).toStdString();
+        if (*c.postgres) {
+            const auto pg = prepareStatements(QString::fromUtf8(c.oracle), BackendKind::Postgres);
+            EXPECT_EQ(joined(pg), QString::fromUtf8(c.postgres)) << c.oracle << "\n" << joined(pg).toStdString();
+        }
+        EXPECT_EQ(lite.last().parameters, QString::fromLatin1(c.params).split(u',', Qt::SkipEmptyParts)) << c.oracle;
+    }
+    // A literal model is compiled into the statement for PostgreSQL; a parameter's model is compiled
+    // from its value, into a placeholder of its own.
+    const auto literal = prepareStatements(QStringLiteral("select to_char(d, 'DD/MM') from t"), BackendKind::Postgres);
+    EXPECT_TRUE(literal.last().text.startsWith(QStringLiteral("select ora_to_char(d, 'DD/MM', 'N"))) << literal.last().text.toStdString();
+    const auto parametro = prepareStatements(QStringLiteral("select to_char(d, :m) from t"), BackendKind::Postgres);
+    EXPECT_EQ(parametro.last().text, QStringLiteral("select ora_to_char(d, $1, $2) from t"));
+    EXPECT_EQ(parametro.last().parameters, (QStringList{QStringLiteral("M"), QStringLiteral("M")}));
+    ASSERT_EQ(parametro.last().derivados.size(), 1);
+    EXPECT_EQ(parametro.last().derivados[0].posicao, 1);
+    // What cannot be honoured is refused when the statement is translated, on both backends.
+    for (const BackendKind k : {BackendKind::Sqlite, BackendKind::Postgres}) {
+        EXPECT_THROW(prepareStatements(QStringLiteral("select to_char(d, 'DDTH') from t"), k), tervo::db::DatabaseError);
+        EXPECT_THROW(prepareStatements(QStringLiteral("select to_char(d, 'DD' || 'MM') from t"), k), tervo::db::DatabaseError);
     }
 }
 

@@ -187,6 +187,23 @@ const Caso kCasos[] = {
     {"decode(1.5, 1, 'um', 'outro')", "outro"},
     {"decode(3, 1, 'um')", "<null>"},
     {"decode(mod(7, 2), 0, 10, 1, 10.5, 0) * 2", "21"},
+    // Found by the differential test (SQLite and PostgreSQL disagreed before the mend).
+    {"mod(411.40, 7)", "5,4"},
+    {"to_char(mod(77.675 - 74.25, 1))", ",425"},
+    {"round(null)", "<null>"},
+    {"to_char(round(decode(null, 545, null, null)), 'FM99909D9MI')", "<null>"},
+    {"null - round(97173 * -59948, 0)", "<null>"},
+    {"round(97173 * -59948, 0)", "-5825327004"},
+    {"decode(3, 451, 0, 66742) * -78736", "-5254998112"},
+    {"910 / 93.5", "9,73262032085561"},
+    {"0.523 / 11", "0,0475454545454545"},
+    {"0.1 + 0.2", "0,3"},
+    {"to_char(to_date(to_char(" DIA ", 'YYYYRMDD SSSSS'), 'YYYYRMDD SSSSS'), 'DD/MM/YYYY HH24:MI:SS')",
+     "15/12/2026 15:04:05"},
+    {"add_months(" DIA ", -41728)", "<erro>"},
+    {"nvl(0.103, months_between(add_months(" DIA ", -41728), " DIA "))", "<erro>"},  // NVL computes both
+    {"months_between(add_months(" DIA ", 96900), " DIA ") + null", "<erro>"},
+    {"nvl(decode(1, 1, 5, 1 / 0), 0)", "5"},  // DECODE computes only the result it chooses
     // Concatenation turns numbers and dates into text as TO_CHAR does.
     {"'Peso: ' || 24.5", "Peso: 24,5"},
     {"'Lote ' || 12 || '/' || trunc(" DIA ")", "Lote 12/15/12/2026"},

@@ -285,6 +285,63 @@ TEST_P(LabelValidationTest, AGenericOrderClosesWithTheBoxThatCrossesItsPlannedQu
     EXPECT_TRUE(printer.waitFor(2));
 }
 
+TEST_P(LabelValidationTest, AGenericOrdersToleranceDividesExactly)
+{
+    // 50 kg planned with 3 % tolerance: 51.5 kg, not 51 (a whole division of 50 * 3 by 100).
+    exec(QStringLiteral("update tervo_pcp.item_tabela_pcp set quantidade_produzir = 50, tolerancia = 3 "
+                        "where id_item_tabela_pcp = 2001"));
+    exec(QStringLiteral("insert into tervo_pcp.lote_entrada (id_lote_entrada, id_tabela_pcp, sequencial_produto, peso) "
+                        "values (900, 1001, 101, 26)"));
+    const auto situacao = [this] {
+        return scalar(QStringLiteral("select situacao from tervo_pcp.item_tabela_pcp where id_item_tabela_pcp = 2001"))
+            .toString();
+    };
+    test::TcpSink printer;
+    TEtiqueta e = caixaValida(printer.url());
+    e.OrdemProducaoGenerica = true;
+    e.pesoLiquido = 25.25;  // 26 + 25.25 = 51.25: below 51.5, above 51
+    bool retorno = false;
+    EXPECT_TRUE(rodar(e, &retorno).isEmpty());
+    EXPECT_TRUE(retorno);
+    EXPECT_EQ(situacao(), QStringLiteral("A")) << "the item is not closed before its planned quantity";
+    // The next box is still taken, and it is the one that crosses 51.5.
+    e.numeroCaixa = QStringLiteral("00000043007");
+    e.pesoLiquido = 10;
+    EXPECT_TRUE(rodar(e, &retorno).isEmpty());
+    EXPECT_TRUE(retorno);
+    EXPECT_EQ(situacao(), QStringLiteral("C"));
+}
+
+TEST_P(LabelValidationTest, RemainingPiecesOfTheGroupDivideByTheirFactorExactly)
+{
+    // 3 heads of the order's raw material at factor 3 give 9 pieces; 12 pieces of another product of
+    // the group, whose item's factor is 5, are 12 / 5 = 2.4 heads (not 2), 7.2 pieces at factor 3.
+    for (const char *sql : {
+             "update tervo_pcp.item_tabela_pcp set fator_rastreabilidade_desossa = 3 where id_item_tabela_pcp = 2001",
+             "update tervo_pcp.item_tabela_pcp set fator_rastreabilidade_desossa = 5 where id_item_tabela_pcp = 2002",
+             "update tervo_ven.produto set id_grupo = 9 where sequencial_produto in (101, 102)",
+             "insert into tervo_pcp.grupo_materia_prima (id_grupo, sequencial_produto_materia_prima) values (9, 555)",
+             "insert into tervo_pcp.ordem_producao (id_ordem_producao, id_tabela_pcp, id_linha_producao) values (1, 1001, 1)",
+             "insert into tervo_pec.pesagem_desossa (id_pesagem_desossa, id_ordem_producao, sequencial_produto) "
+             "select n, 1, 555 from (select 1 n from dual union all select 2 from dual union all select 3 from dual) x",
+             "insert into tervo_pcp.lote_entrada (id_lote_entrada, id_tabela_pcp, id_item_tabela_pcp, sequencial_produto, "
+             "quantidade) values (2, 1001, 2002, 102, 12)",
+         })
+        exec(QString::fromUtf8(sql));
+    EXPECT_DOUBLE_EQ(QuantidadePecasRestantes(QStringLiteral("1234"), 2001), 1.8);  // 9 - 7.2
+    test::TcpSink printer;
+    TEtiqueta e = caixaValida(printer.url());
+    e.validaPcPrdRastreabilidade = true;
+    e.qtdPC = 2;
+    bool retorno = true;
+    const QList<Mensagem> mensagens = rodar(e, &retorno);
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_EQ(mensagens[0].texto, QStringLiteral("Rastreabilidade Ativada para esta OP!\r\rQuantidade de Peças "
+                                                 "informada (2) ultrapassou a quantidade restante possível(1,8) em "
+                                                 "Relação a Matéria Prima que Entrou na Produção!"));
+    EXPECT_FALSE(retorno);
+}
+
 TEST_P(LabelValidationTest, TracedReceivingBalance)
 {
     exec(QStringLiteral("insert into tervo_ven.recepcao_produto (id_recepcao_produto, data_recepcao, codigo_unidade_medida) "

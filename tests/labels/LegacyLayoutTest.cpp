@@ -46,10 +46,10 @@ TEST(LegacyLayoutBuilder, OneExpressionPerFieldKindFixedAndEliminated)
     };
     for (const auto &c : casos) {
         TCampoLayout campo;
-        campo.ordemRegistro = QStringLiteral("2");
+        campo.ordemRegistro = 2;
         campo.tipo = QString::fromLatin1(c.tipo);
         campo.formato = QStringLiteral("FM990D00");
-        campo.tamanho = QStringLiteral("7");
+        campo.tamanho = 7;
         campo.conteudo = campo.tipo == u"C" ? QStringLiteral("it's") : QStringLiteral("PESO");
         campo.eliminaEspacoVazio = c.elimina;
         campo.fixo = c.fixo;
@@ -62,7 +62,7 @@ TEST(LegacyLayoutBuilder, OneExpressionPerFieldKindFixedAndEliminated)
 
 TEST(LegacyLayoutBuilder, RepeatedAliasesAreNumberedAndKeepTheirRecord)
 {
-    TCampoLayout campo{QStringLiteral("1"), QStringLiteral("C"), {}, QStringLiteral("2"), QStringLiteral("a"), false, false};
+    TCampoLayout campo{1, QStringLiteral("C"), {}, 2, QStringLiteral("a"), false, false};
     QHash<QString, int> aliases;
     QStringList nomes;
     for (int i = 0; i < 3; ++i)
@@ -340,6 +340,48 @@ TEST_P(LegacyLayoutTest, TheDemoLegacyLayoutPrintsAZplLabel)
     EXPECT_EQ(lida.toStdString(), std::string("^XA^CI27^FO30,30^A0N,40,40^FD1234 - PICANHA BOVINA RESFRIADA^FS"
                                           "^FO30,90^A0N,30,30^FD24,457    kg  15/12/2026^FS"
                                           "^FO30,140^BY3^BCN,100,Y,N,N^FD00000042007^FS^XZ\r\n"));
+}
+
+TEST_P(LegacyLayoutTest, ADateModelWithTwelveHourMonthNameAndFourDigitYearPrintsAsOracle)
+{
+    // The plants' models come from the layout tables: HH (01-12), MON (the language's month) and RRRR.
+    exec(QStringLiteral("update tervo_ven.layout_exp_campo set formato = 'DD/MON/RRRR HH:MI' where id_layout_exp_campo = 14"));
+    QTemporaryDir dir;
+    const QString porta = dir.filePath(QStringLiteral("impressora"));
+    QFile(porta).open(QIODevice::WriteOnly);
+    TEtiqueta e = caixa(porta);
+    e.dataProducao = QDateTime(QDate(2026, 12, 15), QTime(15, 4));
+    const Resultado r = rodar(e);
+    EXPECT_EQ(r.mensagens, QStringList{});
+    QFile saida(porta);
+    ASSERT_TRUE(saida.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saida.readAll().startsWith("CX  1234  24,457  15/DEZ/2026 03:04Pe"));
+}
+
+TEST_P(LegacyLayoutTest, WidthsAndRecordNumbersGoIntoTheStatementAsWholeNumbers)
+{
+    // A width kept as a decimal number is still written "6", never in the regional form "6,0".
+    exec(QStringLiteral("update tervo_ven.layout_exp_campo set tamanho = 6.0 where id_layout_exp_campo = 12"));
+    db::Query dados;
+    dados.Add(scalar(QStringLiteral("select sql from tervo_ven.layout_exp where id_layout_exp = 30")).toString());
+    dados.ParamByName(QStringLiteral("PESO_LIQUIDO")) = 24.4567;
+    dados.ParamByName(QStringLiteral("DATA_PRODUCAO")) = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
+    dados.ParamByName(QStringLiteral("NUMERO_CAIXA")) = QStringLiteral("00000042007");
+    dados.Open();
+    bool unicode = false;
+    EXPECT_TRUE(MontarSelectLayout(QStringLiteral("Data_Base"), 30, dados, &unicode)
+                    .contains(QStringLiteral(" RPAD(\"CODIGO_PRODUTO\", 6) AS X1")));
+    // A width that is no whole number is refused with the layout's error, and the label is not printed.
+    exec(QStringLiteral("update tervo_ven.layout_exp_campo set tamanho = 6.5 where id_layout_exp_campo = 12"));
+    test::TcpSink printer;
+    const Resultado r = rodar(caixa(printer.url()));
+    ASSERT_EQ(r.mensagens.size(), 1);
+    EXPECT_TRUE(r.mensagens[0].startsWith(QStringLiteral("Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !\r30 - "
+                                                         "Etiqueta antiga!\r\r")))
+        << r.mensagens[0].toStdString();
+    EXPECT_TRUE(r.mensagens[0].contains(QStringLiteral("TAMANHO inválido (6,5)"))) << r.mensagens[0].toStdString();
+    EXPECT_FALSE(r.retorno);
+    EXPECT_EQ(printer.received().size(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LegacyLayoutTest, TERVO_BACKENDS);
