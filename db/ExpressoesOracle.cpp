@@ -71,9 +71,7 @@ QString semAspas(const QString &literalSql)
 struct Expr {
     QVector<SqlToken> toks;
     Tp tipo = Tp::Desconhecido;
-    bool primario = true;          ///< self-delimited: needs no parentheses to take a cast
     bool numeroLiteral = false;    ///< a numeric literal (signed or not)
-    bool numeroNaoZero = false;    ///< ...and not zero
     bool inteiroLiteral = false;   ///< ...and whole, as written
     bool inteiro = false;          ///< whole literals and their sums: integers to PostgreSQL
     bool textoLiteral = false;     ///< a string literal
@@ -316,8 +314,9 @@ Expr Reescritor::funcao(const QString &nome, const QVector<QVector<SqlToken>> &a
     Expr x;
     x.toks << palavraNova(nome) << pont("(");
     for (qsizetype a = 0; a < args.size(); ++a) {
+        // One token: the translation takes a lone "," before a subquery for a FROM list's.
         if (a > 0)
-            x.toks << pont(",") << espaco();
+            x.toks << pont(", ");
         x.toks << aparado(args[a]);
     }
     x.toks << pont(")");
@@ -342,12 +341,10 @@ Expr Reescritor::combinar(Expr l, const QString &op, const QVector<SqlToken> &en
         nuloComo(r, "numeric");
     }
     if (op == u"/") {
-        Expr x;
-        x.tipo = l.tipo == Tp::Nulo || r.tipo == Tp::Nulo ? Tp::Nulo : Tp::Numero;
-        x.primario = false;
         // Whole operands divide exactly, as Oracle's NUMBER does; the quotient to 15
         // significant digits on both backends (SQLite's doubles hold no more).
-        return funcao(QStringLiteral("ora_div"), {l.toks, r.toks}, x.tipo);
+        return funcao(QStringLiteral("ora_div"), {l.toks, r.toks},
+                      l.tipo == Tp::Nulo || r.tipo == Tp::Nulo ? Tp::Nulo : Tp::Numero);
     }
     if (op == u"+" && (l.tipo == Tp::Data || r.tipo == Tp::Data) && !(l.tipo == Tp::Data && r.tipo == Tp::Data)) {
         return l.tipo == Tp::Data ? funcao(QStringLiteral("ora_data_mais"), {l.toks, r.toks}, Tp::Data)
@@ -374,11 +371,8 @@ Expr Reescritor::combinar(Expr l, const QString &op, const QVector<SqlToken> &en
             x.toks = l.toks + entre + r.toks;
             x.tipo = pgNativo ? Tp::Desconhecido : Tp::Numero;
             x.inteiro = op != u"*" && !pgNativo;
-            x.primario = false;
-            if (misto) {
+            if (misto)
                 x.toks = QVector<SqlToken>{pont("(")} + x.toks + QVector<SqlToken>{pont(")")};
-                x.primario = true;
-            }
             return x;
         }
         const QString f = op == u"+" ? QStringLiteral("ora_mais") : op == u"-" ? QStringLiteral("ora_menos")
@@ -403,11 +397,9 @@ Expr Reescritor::combinar(Expr l, const QString &op, const QVector<SqlToken> &en
         x.tipo = Tp::Nulo;
     else if (op == u"*" || (l.tipo == Tp::Numero && r.tipo == Tp::Numero))
         x.tipo = Tp::Numero;
-    x.primario = false;
     if (misto) {
         // The backends give || another precedence than Oracle: keep Oracle's with parentheses.
         x.toks = QVector<SqlToken>{pont("(")} + x.toks + QVector<SqlToken>{pont(")")};
-        x.primario = true;
     }
     return x;
 }
@@ -438,7 +430,6 @@ bool Reescritor::operando(qsizetype &i, qsizetype e, Expr &out)
         x.numeroLiteral = true;
         x.inteiroLiteral = !texto.contains(u'.');
         x.inteiro = x.inteiroLiteral;
-        x.numeroNaoZero = texto.toDouble() != 0;
         k += n;
     } else if (t.kind == K::String) {
         x.toks = {t};
@@ -460,7 +451,6 @@ bool Reescritor::operando(qsizetype &i, qsizetype e, Expr &out)
         if (const auto u = r.unica()) {
             x.tipo = u->tipo;
             x.numeroLiteral = u->numeroLiteral;
-            x.numeroNaoZero = u->numeroNaoZero;
             x.inteiro = u->inteiro;
         }
         k = f + 1;
