@@ -38,9 +38,10 @@ public:
     /// Status steps of the cycle: waiting for a box, and a box taken.
     virtual void aguardando() = 0;
     virtual void sincronizar() = 0;
-    /// The opening failed and recorded its error row: the run ends at once
-    /// instead of repeating the failure on every pass of the cycle.
-    virtual bool falhouAbertura() const { return false; }
+    /// Why the opening failed (its error row is recorded), empty when it did not:
+    /// the run ends at once instead of repeating the failure on every pass of the cycle.
+    virtual QString erroAbertura() const { return {}; }
+    bool falhouAbertura() const { return !erroAbertura().isEmpty(); }
     /// Tells the controller the station stops (before `fechar`).
     virtual void parando() {}
     /// Closes what `abrir` opened, if the run still owns it.

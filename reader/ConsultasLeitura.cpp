@@ -2,6 +2,7 @@
 // Outer joins use ANSI JOIN syntax, which both database backends run.
 #include "ConsultasLeitura.h"
 
+#include "RastreioOrigem.h"
 #include "SqlTokenizer.h"
 
 namespace tervo {
@@ -160,15 +161,9 @@ const QVector<ConsultaLeitura> &consultasDaLeitura()
             "   and l.ativa = 1 and l.utiliza_esteira_automatizada = 1",
             "   and l.codigo_empresa in (select e.codigo_empresa from tervo.empresas_permitidas e)",
             "   and u.usuario = trim(user)"})},
-        {QStringLiteral("Q_ValidarEtiqueta"),
-         L({"select round(nvl(i.fator_rastreabilidade_desossa, 1)",
-            "             * (select count(1) from tervo_pec.carcaca_pesagem c where c.id_item_tabela_pcp = i.id_item_tabela_pcp)",
-            "             - (select nvl(sum(l.quantidade), 0) from tervo_pcp.lote_entrada l",
-            "                 where l.id_tabela_pcp = i.id_tabela_pcp and l.sequencial_produto = i.sequencial_produto), 2)",
-            "       QUANTIDADE_PC_RESTANTE",
-            "  from tervo_pcp.item_tabela_pcp i, tervo_ven.produto p",
-            " where i.id_item_tabela_pcp = :ID_ITEM_TABELA_PCP and p.sequencial_produto = i.sequencial_produto",
-            "   and p.codigo_produto = :CODIGO_PRODUTO"})},
+        // The remaining pieces the label's own check reads: the product's, its group's
+        // and its composition family's boxes all count against the heads that entered.
+        {QStringLiteral("Q_ValidarEtiqueta"), sqlQuantidadePecasRestantes()},
         {QStringLiteral("Q_DestinoOP"),
          L({"select d.id_destino_abate, d.utiliza_separacao_lote, d.qtde_maxima_kg_lote, d.tempo_parada_lote,",
             "       d.coleta_primeira_caixa_lote, d.coleta_ultima_caixa_lote, d.coleta_aleatoria_caixa_lote,",

@@ -68,6 +68,9 @@ public:
     virtual DivisorPacotes &DataPacketBalanca() = 0;
     /// A modal warning captioned ".:: Advertência ::." (UI thread).
     virtual void avisar(const QString &mensagem) = 0;
+    /// The same warning beside the window, for what a run goes on without: it
+    /// holds nothing, and one left open is reused (UI thread).
+    virtual void avisarSemBloquear(const QString &mensagem) = 0;
 
     /// The window as the context of work queued to it (dropped if it is gone).
     virtual QObject *contexto() = 0;

@@ -19,6 +19,18 @@ std::optional<qlonglong> inteiro(const QString &texto)
     const qlonglong v = texto.trimmed().toLongLong(&ok);
     return ok ? std::optional<qlonglong>(v) : std::nullopt;
 }
+
+/// A pre-label as printed: its digits and nothing else (no sign, no blanks),
+/// so "+000100007" is not read as the pre-label 100007.
+std::optional<qlonglong> soDigitos(const QString &texto)
+{
+    if (texto.isEmpty())
+        return std::nullopt;
+    for (const QChar c : texto)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    return inteiro(texto);
+}
 } // namespace
 
 void CicloCaixa::LimpaDadosCaixa()
@@ -64,7 +76,7 @@ void CicloCaixa::ValidarCaixa()
     if (!produto || *produto == 0)
         erro(ErroEsteira::E0001);
     FNumeroCaixa = partes.numeroCaixa;
-    const auto preEtiqueta = inteiro(FNumeroCaixa);
+    const auto preEtiqueta = soDigitos(FNumeroCaixa);
     if (vERRO.isEmpty() && (FNumeroCaixa.isEmpty() || FNumeroCaixa == QLatin1String("0000000000") || !preEtiqueta))
         erro(ErroEsteira::E0001);
     // 3. A box already registered.

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSerialPort>
 #include <QTcpServer>
@@ -132,6 +133,7 @@ public:
     DivisorPacotes &DataPacketLeitor() override { return m_pacotesLeitor; }
     DivisorPacotes &DataPacketBalanca() override { return m_pacotesBalanca; }
     void avisar(const QString &mensagem) override;
+    void avisarSemBloquear(const QString &mensagem) override;
     void avisarEtiqueta(const QString &mensagem) override;
     /// The open message of the current label outage, if any (tests read it).
     QWidget *avisoEtiqueta() const { return m_janelaAvisoEtiqueta; }
@@ -191,6 +193,7 @@ private:
     QString m_status;                          ///< the run's own status text
     QString m_avisoEtiqueta;                   ///< why labels do not print; empty when they do
     QPointer<QWidget> m_janelaAvisoEtiqueta;  ///< one message per outage
+    QPointer<QMessageBox> m_avisoDispositivo;  ///< a device warning left open, reused
 };
 
 /// The current station window; empty once it is destroyed.

@@ -8,6 +8,9 @@
 #include "U_GeraEtiquetaProducao.h"
 #include "U_MensagemPadrao.h"
 
+#include <QKeyEvent>
+#include <QPushButton>
+
 #include <QLabel>
 
 using namespace tervo;
@@ -311,4 +314,19 @@ TEST(MessageWindow, ShowsTheTrimmedTextInRedAtTheCallersSize)
     }
     EXPECT_EQ(text, QStringLiteral("Layout inativo!"));
     EXPECT_EQ(size, 20);
+}
+
+TEST(MessageWindow, ShowsDataAsPlainTextAndOnlyOkClosesIt)
+{
+    TF_MensagemPadrao window;
+    window.mostrarTexto(QStringLiteral("Peso <b>24</b> & tara < 1"), 14);
+    window.show();
+    EXPECT_EQ(window.lblMsg->textFormat(), Qt::PlainText);
+    EXPECT_EQ(window.lblMsg->text(), QStringLiteral("Peso <b>24</b> & tara < 1"));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&window, &esc);
+    EXPECT_TRUE(window.isVisible()) << "Esc does not dismiss it";
+    window.btnOk->click();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Accepted);
 }

@@ -66,6 +66,8 @@ TEST_P(BoxCycleTest, RejectedBoxesGetTheirCodeRowAndAnswer)
         {"0000012340000099999R1012%25340g", "ERROR_0004"},  // no such pre-label
         {"000ABC2340000056790R1012%25340g", "ERROR_0001"},  // a product code that is no number
         {"0000012340000000000R1012%25340g", "ERROR_0001"},
+        {"000001234+000056790R1012%25340g", "ERROR_0001"},  // a pre-label is its digits: no sign
+        {"000001234 000056792R1012%25340g", "ERROR_0001"},  // nor a blank
         {"0000012340000056791R1012%2X340g", "ERROR_0002"},  // a weight that is no number
         {"0000012340000056793R1012%10000g", "ERROR_0008"},  // 9.45 kg net, under 0.7 x 25 kg
         {"0000012340000056795R1050%25340g", "ERROR_0012"},  // 50 pieces, over the item's 40
