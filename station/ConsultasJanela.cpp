@@ -142,8 +142,9 @@ QStringList monitor(const char *periodo, const char *filtro)
               "   and (:id_linha_producao = 0 or pa.id_linha_producao = :id_linha_producao)",
               "   and pa.origem_automatica = 1", filtro,
               "union",
+              // A record without a pre-label is a time and a message: no box, so no order either.
               "select pa.id_producao_automatica, null, pa.id_linha_producao,", dataCriacao, " pa.mensagem_erro, null,",
-              "       pa.id_tabela_pcp, null, null, null, null, null, null, null,", horizonte,
+              "       null, null, null, null, null, null, null, null,", horizonte,
               "  from tervo_pcp.producao_automatica pa",
               " where +pa.id_pre_etiqueta is null", periodo,
               "   and (:id_linha_producao = 0 or pa.id_linha_producao = :id_linha_producao)", filtro,

@@ -147,6 +147,18 @@ TEST_P(MonitorTest, ARefreshAfterABoxAddsNewRowsAndChangedOnesWithoutAReset)
     EXPECT_TRUE(grade.wordWrap());
 }
 
+TEST_P(MonitorTest, ARecordWithoutAPreLabelShowsOnlyItsTimeAndMessage)
+{
+    registro(1, hoje, 1, QStringLiteral("ERROR_9996: Tag referente ao identificador"));
+    exec(QStringLiteral("update tervo_pcp.producao_automatica set id_tabela_pcp = 1001 where id_producao_automatica = 1"));
+    window->btnatualizarClick();
+    ASSERT_EQ(modelo->rowCount(), 1);
+    EXPECT_FALSE(celula(0, 0).isEmpty()) << "its time";
+    EXPECT_EQ(celula(0, kMensagem), QStringLiteral("ERROR_9996: Tag referente ao identificador"));
+    for (int coluna = 1; coluna < kMensagem; ++coluna)
+        EXPECT_TRUE(celula(0, coluna).isEmpty()) << "column " << coluna << ": " << celula(0, coluna).toStdString();
+}
+
 TEST_P(MonitorTest, ABurstOfRequestsWhileTheWindowIsBusyRunsOneRefresh)
 {
     registro(1, hoje, 1, QStringLiteral("primeira"));
