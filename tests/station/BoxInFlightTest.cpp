@@ -20,7 +20,6 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <iostream>
 #include <thread>
 
 using namespace tervo;
@@ -211,10 +210,7 @@ TEST_P(BoxInFlightTest, ARecycleEverySecondLeavesNoBoxUnansweredAndNoneAnsweredT
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.producao_automatica where id_lote_entrada is null")), 0);
     RecordProperty("caixas", caixas);
     RecordProperty("reenvios", reenvios);
-    RecordProperty("guardadas", int(linhasDoLog(QStringLiteral("nao-entregue")).size()));
-    std::cout << "caixas=" << caixas << " reenvios=" << reenvios << " reciclagens=" << reciclagens
-              << " nao-entregues=" << linhasDoLog(QStringLiteral("nao-entregue")).size()
-              << " reenviadas=" << linhasDoLog(QStringLiteral("caixa reenviada")).size() << std::endl;
+    RecordProperty("nao_entregues", int(linhasDoLog(QStringLiteral("nao-entregue")).size()));
 }
 
 TEST_P(BoxInFlightTest, AStopAnswersTheBoxInFlightAndABoxSentAgainHearsTheAnswerItEarned)
@@ -235,6 +231,9 @@ TEST_P(BoxInFlightTest, AStopAnswersTheBoxInFlightAndABoxSentAgainHearsTheAnswer
     a.send(caixa(56789));
     ASSERT_TRUE(emVoo(56789));
     EXPECT_TRUE(a.receive(50).isEmpty());
+    // The controller does not wait: the next box is read, not yet taken, when the stop comes.
+    a.send(caixa(56795));
+    ASSERT_TRUE(test::pumpUntil([&] { return window->vRetornossServerAutomatizacao().value() == QString::fromLatin1(caixa(56795)); }));
     window->btnInicio->click();
     ASSERT_EQ(window->btnInicio->text(), QStringLiteral("Iniciar"));
     impressora.liberar();
@@ -243,7 +242,7 @@ TEST_P(BoxInFlightTest, AStopAnswersTheBoxInFlightAndABoxSentAgainHearsTheAnswer
         recebida += a.receive(10);
         return a.closed();
     })) << "the kept connection closes once answered";
-    EXPECT_EQ(fromCp1252(recebida), aceita);
+    EXPECT_EQ(fromCp1252(recebida), aceita) << "the box in flight's answer, and none for the box not taken";
     EXPECT_EQ(linhasDoLog(QStringLiteral("pre-etiqueta=0000056789 codigo=200 resposta=\"200: Transação OK\"")).size(), 1);
 
     // A recycle while the next box is in flight, whose controller restarted meanwhile:
@@ -251,6 +250,8 @@ TEST_P(BoxInFlightTest, AStopAnswersTheBoxInFlightAndABoxSentAgainHearsTheAnswer
     ASSERT_TRUE(test::pumpUntil([&] { return window->threadAtual() == nullptr; })) << "the stopped run ends";
     impressora.reter();
     window->btnInicio->click();
+    // The box not taken is not the new run's: its connection is gone, the controller sends it again.
+    EXPECT_EQ(linhasDoLog(QStringLiteral("Torfresma: 1 mensagem(ns) da execução anterior sem resposta descartada(s)")).size(), 1);
     auto b = std::make_unique<test::TcpClient>(port);
     ASSERT_TRUE(b->connected());
     b->send(caixa(56791));
@@ -279,6 +280,7 @@ TEST_P(BoxInFlightTest, AStopAnswersTheBoxInFlightAndABoxSentAgainHearsTheAnswer
     EXPECT_EQ(answer(c, caixa(56789)), aceita);
     EXPECT_EQ(registradas(56789), 1);
     EXPECT_EQ(registradas(56791), 1);
+    EXPECT_EQ(registradas(56795), 0) << "registered without anyone to hear its answer";
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 2);
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.producao_automatica")), 2) << "no box rejected as used";
     EXPECT_EQ(impressora.received().size(), 2) << "each box labelled once";
