@@ -106,7 +106,12 @@ protected:
             return {};
         return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts).filter(contendo);
     }
-    QString status() const { return window->edtprogresso->text(); }
+    /// The log's lines holding `contendo`, once there is one (a box's line follows its answer).
+    int linhasEsperadas(const QString &contendo) const
+    {
+        test::pumpUntil([&] { return !linhasDoLog(contendo).isEmpty(); });
+        return int(linhasDoLog(contendo).size());
+    }
     /// Lot entries standing for the pre-label.
     int registradas(int preEtiqueta)
     {
@@ -243,7 +248,7 @@ TEST_P(BoxInFlightTest, AStopAnswersTheBoxInFlightAndABoxSentAgainHearsTheAnswer
         return a.closed();
     })) << "the kept connection closes once answered";
     EXPECT_EQ(fromCp1252(recebida), aceita) << "the box in flight's answer, and none for the box not taken";
-    EXPECT_EQ(linhasDoLog(QStringLiteral("pre-etiqueta=0000056789 codigo=200 resposta=\"200: Transação OK\"")).size(), 1);
+    EXPECT_EQ(linhasEsperadas(QStringLiteral("pre-etiqueta=0000056789 codigo=200 resposta=\"200: Transação OK\"")), 1);
 
     // A recycle while the next box is in flight, whose controller restarted meanwhile:
     // the box sent again on the new run's connection waits for the ending run's answer.
@@ -273,8 +278,8 @@ TEST_P(BoxInFlightTest, AStopAnswersTheBoxInFlightAndABoxSentAgainHearsTheAnswer
     }));
     EXPECT_EQ(fromCp1252(paraC), aceita);
     // The log tells the answer that did not arrive from the one that did.
-    EXPECT_EQ(linhasDoLog(QStringLiteral("pre-etiqueta=0000056791 codigo=200 resposta=- nao-entregue=\"200: Transação OK\"")).size(), 1);
-    EXPECT_EQ(linhasDoLog(QStringLiteral("caixa reenviada pelo controlador: pre-etiqueta=0000056791 resposta=\"200: Transação OK\"")).size(), 1);
+    EXPECT_EQ(linhasEsperadas(QStringLiteral("pre-etiqueta=0000056791 codigo=200 resposta=- nao-entregue=\"200: Transação OK\"")), 1);
+    EXPECT_EQ(linhasEsperadas(QStringLiteral("caixa reenviada pelo controlador: pre-etiqueta=0000056791 resposta=\"200: Transação OK\"")), 1);
 
     // The first box, answered two runs ago, sent again: its answer, not a second pass.
     EXPECT_EQ(answer(c, caixa(56789)), aceita);
@@ -283,6 +288,7 @@ TEST_P(BoxInFlightTest, AStopAnswersTheBoxInFlightAndABoxSentAgainHearsTheAnswer
     EXPECT_EQ(registradas(56795), 0) << "registered without anyone to hear its answer";
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 2);
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.producao_automatica")), 2) << "no box rejected as used";
+    EXPECT_TRUE(impressora.waitFor(2));
     EXPECT_EQ(impressora.received().size(), 2) << "each box labelled once";
 }
 
