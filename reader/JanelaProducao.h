@@ -16,6 +16,7 @@ namespace db {
 class Query;
 }
 class DivisorPacotes;
+class RespostasCaixa;
 class TrabalhadorEtiqueta;
 
 /// What the reading thread needs of the station window: its selection and
@@ -45,6 +46,8 @@ public:
     virtual Mailbox &vRetornossClientAutomatizacao() = 0;
     virtual Mailbox &vRetornossServerAutomatizacao() = 0;
     virtual Mailbox &vControleValor() = 0;
+    /// The controller's answers by box string, kept across runs (any thread).
+    virtual RespostasCaixa &respostasCaixa() = 0;
 
     // Flags (any thread).
     virtual void setErroThread(bool erro) = 0;

@@ -99,6 +99,7 @@ void TThreadLeitura::run()
         std::lock_guard lock(m_erroMutex);
         m_erroFinal = QString::fromLocal8Bit(e.what());
     }
+    m_canal->abandonarCaixa();
     m_ciclo->encerrarEtiquetas();
     if (!erroFinal().isEmpty()) {
         // A run that died must not leave the window looking like it runs.

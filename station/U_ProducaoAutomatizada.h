@@ -5,6 +5,7 @@
 #include "Mailbox.h"
 #include "Portas.h"
 #include "Query.h"
+#include "RespostasCaixa.h"
 #include "TThreadLeitura.h"
 
 #include <QDate>
@@ -119,6 +120,7 @@ public:
     Mailbox &vRetornossClientAutomatizacao() override { return m_clientAutomatizacao; }
     Mailbox &vRetornossServerAutomatizacao() override { return m_serverAutomatizacao; }
     Mailbox &vControleValor() override { return m_controleValor; }
+    RespostasCaixa &respostasCaixa() override { return m_respostas; }
     void setErroThread(bool erro) override { vErroThread = erro; }
     void setReiniciaThread(bool reinicia) override { vReiniciaThread = reinicia; }
     QTcpServer &servidorEsteira() override { return ssServerAutomatizacao; }
@@ -168,6 +170,7 @@ private:
     std::map<QString, std::unique_ptr<db::Query>> m_modelos;
     Mailbox m_comPortLeitor, m_comPortBalanca, m_clientBalanca, m_clientAutomatizacao, m_serverAutomatizacao,
         m_controleValor;
+    RespostasCaixa m_respostas;
     QPointer<TThreadLeitura> m_thread;
     QList<QPointer<TThreadLeitura>> m_threads;  ///< every run this window started
     MonitorModel *m_monitor = nullptr;
