@@ -127,6 +127,7 @@ public:
     bool layout_padrao = true;
     double vIdLoteEntrada = 0;
     QString vNumeroCaixa;       ///< box number of the box registered last
+    QString vMotivoEtiqueta;    ///< why the box's label did not print; empty when it did or there was none
     QString vIdErroRegistrado;  ///< rejected row written inside the box's transaction
     QVariant empresaDaPreEtiqueta;
     QString idAlfa;

@@ -165,7 +165,8 @@ void CicloCaixa::etiquetaNaoImpressa(const QString &mensagem)
     // failure's reason, and what came with it, so that the box can be fed again.
     m_caixaSemEtiqueta = m_escrita;
     m_impressoraEmFalha = true;
-    avisarEtiqueta(mensagem.isEmpty() ? vERRO : mensagem);
+    vMotivoEtiqueta = mensagem.isEmpty() ? vERRO : mensagem;
+    avisarEtiqueta(vMotivoEtiqueta);
 }
 
 void CicloCaixa::avisarEtiqueta(const QString &mensagem)

@@ -7,8 +7,8 @@ class CicloCaixa;
 
 /// Writes the station log's line for the box the cycle has just answered
 /// (reading thread): line, pre-label, result code, answer, lot entry, box
-/// number, label printer and label outcome. `linhaSelecionada` stands for a
-/// box rejected before its pre-label named its line.
+/// number, label printer, label outcome and why a label failed.
+/// `linhaSelecionada` stands for a box rejected before its pre-label named its line.
 void registrarCaixaNoLog(CicloCaixa &ciclo, const CanalEsteira &canal, double linhaSelecionada);
 
 } // namespace tervo

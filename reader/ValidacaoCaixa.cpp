@@ -41,6 +41,7 @@ void CicloCaixa::LimpaDadosCaixa()
     data_abate = QVariant();
     numero_op.clear();
     vIdLoteEntrada = 0;
+    vMotivoEtiqueta.clear();
     vPesoPadraoReal = 0;
     vIdProcesso = 0;
     m_agora = QDateTime();
