@@ -196,7 +196,8 @@ void TGeraEtiquetaTesteira::CancelarImpressao(const QString &motivo)
         return;
     cancelada = true;
     const TEtiqueta &e = etiqueta;
-    if (!e.atualizaPrateleira && !e.geraLoteEntrada && e.reprocessamento != 1)
+    // A reprocessing mark is only ever this run's own lot entry's (below): without one there is nothing to do.
+    if (!e.atualizaPrateleira && !e.geraLoteEntrada)
         return;
     const bool comLote = !db::isNullValue(e.idLoteEntradaGerado);
     db::Transaction cancelamento(dataBaseNameThread);
