@@ -230,16 +230,14 @@ void TGeraEtiquetaTesteira::Executar()
         const bool desfeita = cancelada && etiqueta.geraLoteEntrada;
         etiqueta.retornoValidacaoTesteira = validouEtq && !desfeita;
         atualizarTela();
-        if (desfeita) {
-            etiqueta.retornoValidacaoTesteira = false;
-        } else if (validouEtq && (etiquetaImpressa || !etiqueta.imprimeTesteira)) {
+        if (validouEtq && !desfeita && (etiquetaImpressa || !etiqueta.imprimeTesteira)) {
             if (QWidget *painel = etiqueta.pnlConfirmaPesagem) {
                 runOnUiThread([painel] { painel->setVisible(true), painel->repaint(); }, true);
                 QThread::msleep(800);
                 runOnUiThread([painel] { painel->setVisible(false); }, true);
             }
         } else {
-            etiqueta.retornoValidacaoTesteira = etiquetaImpressa;
+            etiqueta.retornoValidacaoTesteira = etiquetaImpressa && !desfeita;
         }
     }
 }
