@@ -59,6 +59,9 @@ void registrarCaixaNoLog(CicloCaixa &c, const CanalEsteira &canal, double linhaS
                              ou(c.vNumeroCaixa), ou(portaImpressora(c)), etiqueta(c));
     if (!c.vERRO.isEmpty())
         linha += QStringLiteral(" erro=\"%1\"").arg(c.vERRO.simplified());
+    // Why, not only that: the printer's own message (its cause is on the line before).
+    if (!c.vMotivoEtiqueta.isEmpty())
+        linha += QStringLiteral(" etiqueta-motivo=\"%1\"").arg(c.vMotivoEtiqueta.simplified());
     qCInfo(lcCaixa).noquote() << linha;
 }
 

@@ -25,10 +25,7 @@ void CicloCaixa::SepararLote()
     const QDateTime dataProducao = data_producao.toDateTime();
     // Another station may be filling the same lots: wait for it (until this box commits),
     // so the day's next lot sequence and the lot's weight below are read after its writes.
-    db::Query bloqueio;
-    bloqueio.Add(QStringLiteral("select tervo_pcp.pkg_lote_separacao.bloquear_dia(:data_lote) bloqueado from dual"));
-    bloqueio.ParamByName(QStringLiteral("data_lote")) = dataProducao;
-    bloqueio.Open();
+    bloquearLotesDoDia(dataProducao);
 
     // 2. The current lot, its samples and the newest pre-label of product and order.
     db::Query &lote = q("Q_LoteSeparacao");
@@ -200,7 +197,16 @@ void CicloCaixa::SepararLote()
     // 7. Last label of its lot; the update runs whatever the sample decided.
     a("ultima_etiqueta_lote") = (l("TOTAL_AMOSTRAS").AsFloat() == qtdAmostras || produzido + media >= quantidadeProduzir) ? 1 : 0;
     a("id_pre_etiqueta") = FNumeroCaixa.toDouble();
+    lembrarSeparacao(idLote, sequencia, dataProducao);
     altera.ExecSQL();
+}
+
+void CicloCaixa::bloquearLotesDoDia(const QDateTime &dataLote)
+{
+    db::Query bloqueio;
+    bloqueio.Add(QStringLiteral("select tervo_pcp.pkg_lote_separacao.bloquear_dia(:data_lote) bloqueado from dual"));
+    bloqueio.ParamByName(QStringLiteral("data_lote")) = dataLote;
+    bloqueio.Open();
 }
 
 } // namespace tervo

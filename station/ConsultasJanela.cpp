@@ -124,8 +124,11 @@ QStringList monitor(const char *periodo, const char *filtro)
         "replace(replace(replace(cast(pa.data_criacao as varchar(19)), '-', ''), ' ', ''), ':', '') data_criacao,";
     const char *horizonte =
         "       (select tervo_pcp.pkg_producao_automatica.horizonte_versao() from dual) horizonte";
+    // A record whose lot entry was cancelled for its label says so, with the reason.
     return L({"select pa.id_producao_automatica, cast(pa.id_pre_etiqueta as varchar(20)) id_pre_etiqueta,",
-              "       pa.id_linha_producao,", dataCriacao, " pa.mensagem_erro mensagem,",
+              "       pa.id_linha_producao,", dataCriacao,
+              " pa.mensagem_erro || coalesce((select ' (cancelado: ' || max(n.motivo) || ')'",
+              "   from tervo_pcp.lote_entrada_nao_impresso n where n.id_lote_entrada = pa.id_lote_entrada), '') mensagem,",
               "       replace(replace(replace(cast(le.data_etiqueta as varchar(19)), '-', ''), ' ', ''), ':', '')"
               " data_etiqueta,",
               "       nvl(le.id_tabela_pcp, pa.id_tabela_pcp) op, le.numero_caixa,",

@@ -213,6 +213,7 @@ TEST_P(BookkeepingTest, AShelfFailureCancelsTheLotEntryOnceAndTheLabelStillPrint
     QVariant id;
     EXPECT_EQ(rodar(e, &retorno, &id), QStringList{}) << "no message for a shelf failure";
     EXPECT_TRUE(printer.waitFor(1)) << "the label still goes on to printing";
+    EXPECT_FALSE(retorno) << "its lot entry is gone: the box is not registered";
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada where id_lote_entrada = :id"),
                      {{QStringLiteral("id"), id}})
                   .toInt(),
@@ -229,6 +230,16 @@ TEST_P(BookkeepingTest, AShelfFailureCancelsTheLotEntryOnceAndTheLabelStillPrint
               0);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.conta_corrente_lote where id_lote_entrada = 500")).toInt(), 2)
         << "only the run's own current-account row is removed";
+
+    // A box number of its own: the slot is taken, the entry stands, the label is a success.
+    e.numeroCaixa = QStringLiteral("00000042008");
+    e.reprocessamento = 0;
+    EXPECT_EQ(rodar(e, &retorno, &id), QStringList{});
+    EXPECT_TRUE(retorno);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.item_prateleira where id_lote_entrada = :id"),
+                     {{QStringLiteral("id"), id}})
+                  .toInt(),
+              1);
 }
 
 TEST_P(BookkeepingTest, SlaughterLotSharesAddUpPerLotAndAreConsumedByTheFirstLabel)
