@@ -454,8 +454,11 @@ void TF_ProducaoAutomatizada::avisarEtiqueta(const QString &mensagem)
 
 void TF_ProducaoAutomatizada::edtprogressoChange()
 {
+    // "Parado", or "Parado: " with why a run could not start.
+    const QString texto = edtprogresso->text();
+    const bool parado = texto == QLatin1String("Parado") || texto.startsWith(QLatin1String("Parado: "));
     QPalette p = edtprogresso->palette();
-    p.setColor(QPalette::Text, edtprogresso->text().startsWith(QLatin1String("Parado")) ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    p.setColor(QPalette::Text, parado ? QColor(255, 0, 0) : QColor(0, 0, 0));
     edtprogresso->setPalette(p);
 }
 
