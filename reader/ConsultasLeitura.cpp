@@ -189,6 +189,9 @@ const QVector<ConsultaLeitura> &consultasDaLeitura()
             "  sequencia_lote, peso_limite_lote, peso_produzido, total_amostras, situacao)",
             "values (:id_lote_separacao, :codigo_empresa, :data_lote, :sequencial_produto,",
             "  :sequencia_lote, :peso_limite_lote, :peso_produzido, :total_amostras, :situacao)"})},
+        // The production date's pre-labels are those in its lots: a box weighed before
+        // the day's start hour, or for an item of another day, has its lot's date, not
+        // the calendar day it was weighed on.
         {QStringLiteral("Q_PreEtiqueta"),
          L({"select pe.id_pre_etiqueta, pe.id_lote_separacao, pe.data_criacao DATA_CRIACAO,",
             "       pe.amostra_automatica AMOSTRA_AUTOMATICA, pe.data_separacao_amostra DATA_SEPARACAO_AMOSTRA,",
@@ -202,11 +205,11 @@ const QVector<ConsultaLeitura> &consultasDaLeitura()
             "       (select round(avg(x.peso_liquido), 2) from tervo_pcp.pre_etiqueta x",
             "         where x.id_lote_separacao = pe.id_lote_separacao) MEDIA_PESO_LIQUIDO",
             "  from tervo_pcp.pre_etiqueta pe",
-            " where pe.id_lote_separacao is not null",
-            "   and (:SEQUENCIAL_PRODUTO = 0 or pe.sequencial_produto = :SEQUENCIAL_PRODUTO)",
+            "  join tervo_pcp.lote_separacao ls on ls.id_lote_separacao = pe.id_lote_separacao",
+            " where (:SEQUENCIAL_PRODUTO = 0 or pe.sequencial_produto = :SEQUENCIAL_PRODUTO)",
             "   and (:ID_PRE_ETIQUETA = 0 or pe.id_pre_etiqueta = :ID_PRE_ETIQUETA)",
             "   and (:ID_TABELA_PCP = 0 or pe.id_tabela_pcp = :ID_TABELA_PCP)",
-            "   and (:DATA_PRODUCAO is null or trunc(pe.data_criacao) = :DATA_PRODUCAO)",
+            "   and (:DATA_PRODUCAO is null or ls.data_lote = :DATA_PRODUCAO)",
             " order by pe.id_lote_separacao desc, pe.id_pre_etiqueta desc"})},
         {QStringLiteral("Q_AlteraPreEtiqueta"),
          L({"update tervo_pcp.pre_etiqueta set peso_liquido = :peso_liquido, tara = :tara, pecas = :pecas,",

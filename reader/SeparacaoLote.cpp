@@ -93,10 +93,15 @@ void CicloCaixa::SepararLote()
     const QDateTime agora = agoraDaCaixa();
     const double total = totalPeso + Peso_Gravar;
     const double limite = l("PESO_LIMITE_LOTE").AsFloat();
-    const double pausa = p("DATA_CRIACAO").IsNull() ? 0 : p("DATA_CRIACAO").AsDateTime().secsTo(agora) / 86400.0;
+    // The order's newest pre-label speaks for the current lot only when it is in it.
+    // None (the order's first box of the day, with another order's lot current) or
+    // one in an older lot is no pause measured: the box opens a lot of its own
+    // rather than join one whose label sequence it does not know.
+    const bool noLoteAtual = loteAtual != 0 && !pre.IsEmpty() && p("id_lote_separacao").AsFloat() == loteAtual;
+    const double pausa = noLoteAtual ? p("DATA_CRIACAO").AsDateTime().secsTo(agora) / 86400.0 : 0;
     double idLote = 0, sequencia = 1, automaticas = 0;
-    if ((total <= limite || l("TOTAL_AMOSTRAS").AsFloat() != qtdAmostras) && pausa <= d("tempo_parada_lote").AsFloat()
-        && loteAtual != 0) {
+    if (noLoteAtual && (total <= limite || l("TOTAL_AMOSTRAS").AsFloat() != qtdAmostras)
+        && pausa <= d("tempo_parada_lote").AsFloat()) {
         idLote = loteAtual;
         sequencia = p("ULTIMA_SEQUENCIA").AsFloat() + 1;
         automaticas = p("TOTAL_AMOSTRA_AUTOMATICA").AsFloat();

@@ -132,17 +132,26 @@ END $$;
 CREATE OR REPLACE TRIGGER tg_lote_entrada_nao_impressao AFTER DELETE ON tervo_pcp.lote_entrada
     FOR EACH ROW EXECUTE FUNCTION tervo_pcp.pkg_lote_entrada__registrar_nao_impressao();
 
--- A changed production record, or a change to its lot entry's shown columns,
--- takes the next value of its change counter, so that the monitor re-reads it.
+-- A production record written, inserted or changed (also through its lot
+-- entry's shown columns), takes as its change counter the id of the transaction
+-- that writes it, so that the monitor reads it again. Ids and sequence values are
+-- drawn before their commit, in another order; so the monitor does not read from
+-- the highest counter it has seen but from horizonte_versao: the lowest
+-- transaction id still running when it last read. Every transaction below that
+-- had ended by then, and what it committed was read.
 CREATE OR REPLACE FUNCTION tervo_pcp.tg_producao_automatica_versao() RETURNS trigger
     LANGUAGE plpgsql AS $$
 BEGIN
-    NEW.versao := nextval('tervo_pcp.sq_versao_producao_automatica');
+    NEW.versao := pg_current_xact_id()::text::numeric;
     RETURN NEW;
 END $$;
 CREATE OR REPLACE TRIGGER tg_producao_automatica_versao
-    BEFORE UPDATE ON tervo_pcp.producao_automatica
+    BEFORE INSERT OR UPDATE ON tervo_pcp.producao_automatica
     FOR EACH ROW EXECUTE FUNCTION tervo_pcp.tg_producao_automatica_versao();
+
+-- Stable, so that it sees the snapshot of the statement that calls it.
+CREATE OR REPLACE FUNCTION tervo_pcp.pkg_producao_automatica__horizonte_versao() RETURNS numeric
+    LANGUAGE sql STABLE AS $$ SELECT pg_snapshot_xmin(pg_current_snapshot())::text::numeric $$;
 
 CREATE OR REPLACE FUNCTION tervo_pcp.tg_lote_entrada_monitor() RETURNS trigger
     LANGUAGE plpgsql AS $$

@@ -1,6 +1,19 @@
--- A changed production record, or a change to its lot entry's shown columns,
--- takes the next value of its change counter, so that the monitor re-reads it.
+-- A production record written, inserted or changed (also through its lot
+-- entry's shown columns), takes the next value of its change counter, so that
+-- the monitor reads it again. A writer holds the file's write lock until it
+-- commits, so the counter is drawn in commit order: a reader that saw counter
+-- n has seen every record up to n.
 -- Plain SQL only: other programs writing the file have none of our functions.
+
+CREATE TRIGGER IF NOT EXISTS "tervo_pcp.tg_producao_automatica_versao_inclusao"
+AFTER INSERT ON "tervo_pcp.producao_automatica" FOR EACH ROW
+BEGIN
+    UPDATE "tervo.sequencia" SET valor = valor + incremento
+     WHERE nome = 'tervo_pcp.sq_versao_producao_automatica';
+    UPDATE "tervo_pcp.producao_automatica"
+       SET versao = (SELECT valor FROM "tervo.sequencia" WHERE nome = 'tervo_pcp.sq_versao_producao_automatica')
+     WHERE rowid = new.rowid;
+END;
 
 CREATE TRIGGER IF NOT EXISTS "tervo_pcp.tg_producao_automatica_versao"
 AFTER UPDATE ON "tervo_pcp.producao_automatica" FOR EACH ROW

@@ -84,7 +84,7 @@ void MonitorModel::mapearColunas(const QStringList &colunas)
     for (const ColunaMonitor &c : kColunas)
         m_colunas << indice(c.campo);
     m_colunaId = indice("id_producao_automatica");
-    m_colunaVersao = indice("versao");
+    m_colunaHorizonte = indice("horizonte");
 }
 
 MonitorModel::Linha MonitorModel::converter(const QVector<QVariant> &linha) const
@@ -113,19 +113,24 @@ void MonitorModel::reindexar()
         m_indice.insert(m_linhas[i].id, i);
 }
 
+void MonitorModel::lerHorizonte(const db::ResultSet &linhas)
+{
+    // No row, no horizon: the one before still holds (it only reads more).
+    if (m_colunaHorizonte >= 0 && !linhas.rows.isEmpty())
+        m_horizonte = linhas.rows.first()[m_colunaHorizonte].toLongLong();
+}
+
 void MonitorModel::setLinhas(const db::ResultSet &linhas)
 {
     beginResetModel();
     mapearColunas(linhas.columns);
     m_linhas.clear();
     m_linhas.reserve(size_t(linhas.rows.size()));
-    m_versao = 0;
+    m_horizonte = 0;
+    lerHorizonte(linhas);
     // The statement gives the newest first.
-    for (auto linha = linhas.rows.crbegin(); linha != linhas.rows.crend(); ++linha) {
+    for (auto linha = linhas.rows.crbegin(); linha != linhas.rows.crend(); ++linha)
         m_linhas.push_back(converter(*linha));
-        if (m_colunaVersao >= 0)
-            m_versao = qMax(m_versao, (*linha)[m_colunaVersao].toLongLong());
-    }
     const auto porId = [](const Linha &a, const Linha &b) { return a.id < b.id; };
     if (!std::is_sorted(m_linhas.begin(), m_linhas.end(), porId))
         std::sort(m_linhas.begin(), m_linhas.end(), porId);
@@ -137,11 +142,10 @@ void MonitorModel::mesclar(const db::ResultSet &linhas)
 {
     if (m_colunas.isEmpty())
         mapearColunas(linhas.columns);
+    lerHorizonte(linhas);
     std::vector<Linha> novas;
     for (const auto &linha : linhas.rows) {
         Linha l = converter(linha);
-        if (m_colunaVersao >= 0)
-            m_versao = qMax(m_versao, linha[m_colunaVersao].toLongLong());
         const auto existente = m_indice.constFind(l.id);
         if (existente != m_indice.constEnd()) {
             const size_t i = *existente;

@@ -28,8 +28,9 @@ public:
     void limpar();
     /// The newest record shown, 0 for none.
     qint64 ultimoId() const { return m_linhas.empty() ? 0 : m_linhas.back().id; }
-    /// The highest change counter among the rows shown, 0 for none.
-    qint64 ultimaVersao() const { return m_versao; }
+    /// Where the next refresh reads from: the change-counter horizon of the
+    /// last statement that returned rows, 0 (unknown) before any.
+    qint64 horizonte() const { return m_horizonte; }
     /// Colours of the two legend squares, read when a row is painted.
     std::function<QColor(const QVariant &mensagem)> cor;
     void retranslate();
@@ -49,13 +50,14 @@ private:
     Linha converter(const QVector<QVariant> &linha) const;
     void mapearColunas(const QStringList &colunas);
     void reindexar();
+    void lerHorizonte(const db::ResultSet &linhas);
     int linhaDaVista(size_t indice) const { return int(m_linhas.size() - 1 - indice); }
 
     std::vector<Linha> m_linhas;  // oldest first: new records are appended, shown on top
     QHash<qint64, size_t> m_indice;  // record id -> position in m_linhas
     QVector<int> m_colunas;  // result column of each grid column
-    int m_colunaId = -1, m_colunaVersao = -1;
-    qint64 m_versao = 0;
+    int m_colunaId = -1, m_colunaHorizonte = -1;
+    qint64 m_horizonte = 0;
     QStringList m_titulos;
 };
 
