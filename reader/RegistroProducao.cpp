@@ -137,10 +137,13 @@ void CicloCaixa::VerificaQuantidadeProduzida()
     verifica.Add(QStringLiteral("  SELECT * FROM( "));
     verifica.Add(QStringLiteral("   SELECT p.codigo_produto, "));
     verifica.Add(QStringLiteral("          nvl(i.quantidade_produzir,0) quantidade_produzir, "));
-    verifica.Add(porPeso ? QStringLiteral("          (SELECT sum(peso) FROM tervo_pcp.lote_entrada l")
-                         : QStringLiteral("          (SELECT count(1) FROM tervo_pcp.lote_entrada l"));
-    verifica.Add(QStringLiteral("            WHERE l.id_item_tabela_pcp = i.id_item_tabela_pcp"));
-    verifica.Add(QStringLiteral("              AND l.producao = 1) quantidade_produzida"));
+    // The item's lot entries with producao = 1, summed as they are written (the
+    // lot entry's triggers): sum(peso), Null when no entry has a weight, or count(1).
+    verifica.Add(porPeso ? QStringLiteral("          (SELECT CASE WHEN t.caixas_com_peso > 0 THEN t.peso END")
+                         : QStringLiteral("          nvl((SELECT t.caixas"));
+    verifica.Add(QStringLiteral("             FROM tervo_pcp.item_tabela_pcp_produzido t"));
+    verifica.Add(porPeso ? QStringLiteral("            WHERE t.id_item_tabela_pcp = i.id_item_tabela_pcp) quantidade_produzida")
+                         : QStringLiteral("            WHERE t.id_item_tabela_pcp = i.id_item_tabela_pcp), 0) quantidade_produzida"));
     verifica.Add(QStringLiteral("     FROM tervo_pcp.item_tabela_pcp i, tervo_ven.produto p"));
     verifica.Add(QStringLiteral("    WHERE p.sequencial_produto = i.sequencial_produto"));
     verifica.Add(QStringLiteral("      AND i.id_item_tabela_pcp = :id_item_tabela_pcp"));

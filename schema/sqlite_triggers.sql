@@ -38,3 +38,38 @@ AFTER DELETE ON "tervo_pcp.lote_entrada" FOR EACH ROW
 BEGIN
     UPDATE "tervo_pcp.producao_automatica" SET versao = versao WHERE id_lote_entrada = old.id_lote_entrada;
 END;
+
+-- An order item's produced boxes and weight (its lot entries with producao = 1)
+-- follow every insert, delete and change of a lot entry in the writer's own
+-- transaction, so they equal the entries' sum at every commit.
+CREATE TRIGGER IF NOT EXISTS "tervo_pcp.tg_lote_entrada_produzido_incluido"
+AFTER INSERT ON "tervo_pcp.lote_entrada" FOR EACH ROW
+WHEN new.producao = 1 AND new.id_item_tabela_pcp IS NOT NULL
+BEGIN
+    INSERT INTO "tervo_pcp.item_tabela_pcp_produzido" (id_item_tabela_pcp, caixas, peso, caixas_com_peso)
+    VALUES (new.id_item_tabela_pcp, 1, coalesce(new.peso, 0), new.peso IS NOT NULL)
+    ON CONFLICT (id_item_tabela_pcp) DO UPDATE
+       SET caixas = caixas + 1, peso = peso + excluded.peso, caixas_com_peso = caixas_com_peso + excluded.caixas_com_peso;
+END;
+
+CREATE TRIGGER IF NOT EXISTS "tervo_pcp.tg_lote_entrada_produzido_excluido"
+AFTER DELETE ON "tervo_pcp.lote_entrada" FOR EACH ROW
+WHEN old.producao = 1 AND old.id_item_tabela_pcp IS NOT NULL
+BEGIN
+    UPDATE "tervo_pcp.item_tabela_pcp_produzido"
+       SET caixas = caixas - 1, peso = peso - coalesce(old.peso, 0), caixas_com_peso = caixas_com_peso - (old.peso IS NOT NULL)
+     WHERE id_item_tabela_pcp = old.id_item_tabela_pcp;
+END;
+
+CREATE TRIGGER IF NOT EXISTS "tervo_pcp.tg_lote_entrada_produzido_alterado"
+AFTER UPDATE OF producao, peso, id_item_tabela_pcp ON "tervo_pcp.lote_entrada" FOR EACH ROW
+BEGIN
+    UPDATE "tervo_pcp.item_tabela_pcp_produzido"
+       SET caixas = caixas - 1, peso = peso - coalesce(old.peso, 0), caixas_com_peso = caixas_com_peso - (old.peso IS NOT NULL)
+     WHERE old.producao = 1 AND id_item_tabela_pcp = old.id_item_tabela_pcp;
+    INSERT INTO "tervo_pcp.item_tabela_pcp_produzido" (id_item_tabela_pcp, caixas, peso, caixas_com_peso)
+    SELECT new.id_item_tabela_pcp, 1, coalesce(new.peso, 0), new.peso IS NOT NULL
+     WHERE new.producao = 1 AND new.id_item_tabela_pcp IS NOT NULL
+    ON CONFLICT (id_item_tabela_pcp) DO UPDATE
+       SET caixas = caixas + 1, peso = peso + excluded.peso, caixas_com_peso = caixas_com_peso + excluded.caixas_com_peso;
+END;

@@ -3,6 +3,7 @@
 #include "LinhaTorfresma.h"
 #include "TcpClient.h"
 #include "TcpSink.h"
+#include "TotaisProduzidos.h"
 
 #include "Cp1252.h"
 #include "FormatSettings.h"
@@ -77,6 +78,9 @@ TEST_P(DeadPrinterTest, APrinterThatRefusesRejectsEachBoxUntilItIsBack)
                                    "and id_lote_entrada is not null"),
                     {{QStringLiteral("m"), textoErro(ErroEsteira::E9992)}}),
               3);
+    // The item's produced count took each box at its commit and gave it back at its cancellation.
+    EXPECT_EQ(test::divergenciasTotaisProduzidos(*database), QString());
+    EXPECT_EQ(count(QStringLiteral("select nvl(sum(caixas), 0) from tervo_pcp.item_tabela_pcp_produzido")), 0);
     // The operator hears of it once, in a window that does not hold the line, and in the status line.
     test::pumpUntil([&] { return window->avisoEtiqueta() != nullptr; });
     ASSERT_NE(window->avisoEtiqueta(), nullptr);
@@ -93,6 +97,8 @@ TEST_P(DeadPrinterTest, APrinterThatRefusesRejectsEachBoxUntilItIsBack)
     EXPECT_EQ(answer(controller, caixa(56792)), aceita);
     EXPECT_TRUE(impressora.waitFor(1));
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 1);
+    EXPECT_EQ(test::divergenciasTotaisProduzidos(*database), QString());
+    EXPECT_EQ(count(QStringLiteral("select nvl(sum(caixas), 0) from tervo_pcp.item_tabela_pcp_produzido")), 1);
     test::pumpUntil([&] { return !status().contains(QStringLiteral("Etiqueta não impressa")); });
     EXPECT_FALSE(status().contains(QStringLiteral("Etiqueta não impressa"))) << status().toStdString();
 }
