@@ -264,9 +264,10 @@ EtiquetaDesenhada desenharZpl(const QByteArray &zpl, const OpcoesDesenho &opcoes
     if (texto.isEmpty()) {
         e.imagem = std::move(etiqueta);
     } else {
+        // As wide as the label (a narrow one gets a wider band), some 30 characters a line at least.
+        const int larguraTotal = std::max(formato.largura, 400);
         QFont fonte(QStringLiteral("DejaVu Sans"));
-        fonte.setPixelSize(std::max(12, 3 * ppmm));
-        const int larguraTotal = std::max(formato.largura, 60 * fonte.pixelSize() / 2);
+        fonte.setPixelSize(std::clamp(larguraTotal / 30, 12, 3 * std::max(ppmm, 4)));
         const int margem = fonte.pixelSize() / 2;
         const QRect caixa(margem, 0, larguraTotal - 2 * margem, 1 << 20);
         const QString junto = texto.join(u'\n');
