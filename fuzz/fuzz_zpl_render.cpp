@@ -32,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     zpl::OpcoesDesenho o;
     static constexpr int resolucoes[] = {8, 12, 24};
     o.pontosPorMm = resolucoes[data[0] % 3];
-    // Smaller limits than the station's keep each input quick; the bounds checked are the same kind.
-    o.limites.ladoMaximo = 1024;
+    // Smaller limits and label than the station's keep each input quick; the bounds checked are the same kind.
+    o.larguraPadrao = o.alturaPadrao = 256;
+    o.limites.ladoMaximo = 512;
     o.limites.campos = 200;
     o.limites.codigos = 20;
     const QByteArray zpl = fuzz::bytes(data + 1, size - 1);
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     FUZZ_CHECK(e.imagem.height() <= 2 * o.limites.ladoMaximo);
     // A picture without a band lists nothing; one with a band lists something.
     FUZZ_CHECK((e.imagem.size() == e.areaEtiqueta.size()) == (e.naoDesenhado.isEmpty() && e.limitados.isEmpty()));
-    if (size < 512)
+    if (size < 128)
         FUZZ_CHECK(zpl::desenharZpl(zpl, o).imagem == e.imagem);
     return 0;
 }

@@ -38,6 +38,9 @@ cmake --build "$build" --target fuzz_targets -j"$(nproc)" >"$build/build.log" 2>
 # page, and the page faults cost several times the parsing (use after free is
 # still caught within an input and well beyond).
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:quarantine_size_mb=8" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Fontconfig's patterns that Qt's font database keeps for the process, filled as
+# the label picture meets new characters, are not leaks of ours.
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp"
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$build/artifacts" "$build/logs"
 failed=0
