@@ -68,6 +68,8 @@ FormaCodigo codificar(const PedidoCodigo &pedido)
         s->input_mode = GS1_MODE | GS1PARENS_MODE;
     if (pedido.digitoControle && (pedido.tipo == TipoCodigo::Code39 || pedido.tipo == TipoCodigo::Intercalado2de5))
         s->option_2 = 1;
+    if (pedido.tipo == TipoCodigo::DataMatrix)
+        s->option_3 = DM_SQUARE;  // the printer's ^BX chooses square symbols unless told otherwise
     if (pedido.tipo == TipoCodigo::Qr && pedido.correcaoQr > 0)
         s->option_1 = pedido.correcaoQr;
     const int rc = ZBarcode_Encode_and_Buffer_Vector(s.get(), reinterpret_cast<const unsigned char *>(pedido.dados.constData()),
