@@ -67,7 +67,7 @@ TEST(ZplBarcode, EachKindReadsBackToItsData)
         o.pontosPorMm = c.pontosPorMm;
         const zpl::EtiquetaDesenhada e = zpl::desenharZpl(c.zpl, o);
         EXPECT_TRUE(e.naoDesenhado.isEmpty()) << c.nome << ": " << e.naoDesenhado.join(u';').toStdString();
-        EXPECT_EQ(lerComZbar(e.imagem), QStringList{c.lido}) << c.nome;
+        EXPECT_EQ(lerComZbar(e.imagem).join(u'|').toStdString(), c.lido.toStdString()) << c.nome;
     }
 }
 
@@ -88,7 +88,7 @@ TEST(ZplBarcode, DataMatrixReadsBackWithLibdmtx)
         o.pontosPorMm = c.pontosPorMm;
         const zpl::EtiquetaDesenhada e = zpl::desenharZpl(c.zpl, o);
         EXPECT_TRUE(e.naoDesenhado.isEmpty()) << e.naoDesenhado.join(u';').toStdString();
-        EXPECT_EQ(lerComDmtx(e.imagem), QStringList{c.dados});
+        EXPECT_EQ(lerComDmtx(e.imagem).join(u'|').toStdString(), c.dados.toStdString());
     }
 }
 
