@@ -9,14 +9,24 @@
 namespace tervo {
 
 namespace {
-std::mutex g_sinkMutex;  // guards g_sink: installed by the plug-in, read on the UI thread
-ErrorSink g_sink;
+// A function-local static: the plug-in installs the sink from its load-time
+// constructor, before this file's own initialisers would run and reset a global.
+struct Sink {
+    std::mutex mutex;  // guards sink: installed by the plug-in, read on the UI thread
+    ErrorSink sink;
+};
+Sink &errorSink()
+{
+    static Sink s;
+    return s;
+}
 } // namespace
 
 void setErrorSink(ErrorSink sink)
 {
-    std::lock_guard lock(g_sinkMutex);
-    g_sink = std::move(sink);
+    Sink &s = errorSink();
+    std::lock_guard lock(s.mutex);
+    s.sink = std::move(sink);
 }
 
 void runGuarded(QObject *sender, const std::function<void()> &handler)
@@ -34,8 +44,9 @@ void runGuarded(QObject *sender, const std::function<void()> &handler)
     }
     ErrorSink sink;
     {
-        std::lock_guard lock(g_sinkMutex);
-        sink = g_sink;
+        Sink &s = errorSink();
+        std::lock_guard lock(s.mutex);
+        sink = s.sink;
     }
     if (sink && sink(sender, message))
         return;

@@ -62,15 +62,14 @@ void parametros(db::Query &q, double linha)
     q.ParamByName(QStringLiteral("id_linha_producao")) = linha;
 }
 
-void plano(const QString &nome, db::Database &d, const QStringList &sql, bool incremental)
+void plano(const QString &nome, db::Database &d, const QStringList &sql, bool incremental, qint64 horizonte = 0)
 {
     db::Query q(d.databaseName());
     q.SQL() = sql;
     q.SQL().prepend(d.kind() == db::BackendKind::Sqlite ? QStringLiteral("explain query plan") : QStringLiteral("explain"));
     parametros(q, 0);
     if (incremental) {
-        q.ParamByName(QStringLiteral("ultimo_id")) = double(kTotal);
-        q.ParamByName(QStringLiteral("versao")) = 0.0;
+        q.ParamByName(QStringLiteral("horizonte")) = horizonte;
     }
     q.Open();
     QTextStream out(stdout);
@@ -130,8 +129,7 @@ void medir(const QString &nome, db::Database &d)
             incremental.push_back(cronometrar([&] {
                 novos.Close();
                 parametros(novos, linha);
-                novos.ParamByName(QStringLiteral("ultimo_id")) = double(modelo.ultimoId());
-                novos.ParamByName(QStringLiteral("versao")) = double(modelo.ultimaVersao());
+                novos.ParamByName(QStringLiteral("horizonte")) = modelo.horizonte();
                 novos.Open();
                 modelo.mesclar(novos.Rows());
                 QApplication::processEvents();
@@ -144,7 +142,12 @@ void medir(const QString &nome, db::Database &d)
             << "; atualização incremental " << mediana(incremental) << " (" << kRodadas << " rodadas)\n";
     }
     plano(QStringLiteral("do dia"), d, ConsultasJanela::mainTable(), false);
-    plano(QStringLiteral("incremental"), d, ConsultasJanela::mainTableNovos(), true);
+    // As after a refresh: from the horizon of now.
+    const qint64 agora = d.execute(QStringLiteral("select tervo_pcp.pkg_producao_automatica.horizonte_versao() h from dual"),
+                                   {})
+                             .rows[0][0]
+                             .toLongLong();
+    plano(QStringLiteral("incremental"), d, ConsultasJanela::mainTableNovos(), true, agora);
 }
 
 } // namespace

@@ -5,20 +5,31 @@
 namespace tervo::db {
 
 namespace {
-std::mutex g_mutex;  // guards g_settings
-FormatSettings g_settings;
+// A function-local static: the plug-in sets the date format from its load-time
+// constructor, before this file's own initialisers would run and reset a global.
+struct Shared {
+    std::mutex mutex;  // guards settings
+    FormatSettings settings;
+};
+Shared &shared()
+{
+    static Shared s;
+    return s;
+}
 } // namespace
 
 FormatSettings formatSettings()
 {
-    std::lock_guard lock(g_mutex);
-    return g_settings;
+    Shared &s = shared();
+    std::lock_guard lock(s.mutex);
+    return s.settings;
 }
 
 void setFormatSettings(const FormatSettings &settings)
 {
-    std::lock_guard lock(g_mutex);
-    g_settings = settings;
+    Shared &s = shared();
+    std::lock_guard lock(s.mutex);
+    s.settings = settings;
 }
 
 QString formatNumber(double value)

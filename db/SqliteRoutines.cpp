@@ -748,6 +748,18 @@ void fnIncluirContaCorrenteLote(sqlite3_context *ctx, int argc, sqlite3_value **
         sqlite3_result_null(ctx);
 }
 
+// The lowest change counter that a production record the calling statement does
+// not see yet can carry: writers draw it under the file's write lock, in commit
+// order, and this reads it within the caller's own read.
+void fnHorizonteVersao(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    QVariant v;
+    if (runInner(ctx,
+                 "select valor + 1 from \"tervo.sequencia\" where nome = 'tervo_pcp.sq_versao_producao_automatica'",
+                 {}, &v))
+        sqlite3_result_int64(ctx, v.isValid() ? v.toLongLong() : 0);
+}
+
 struct Fn {
     const char *name;
     int argc;
@@ -805,6 +817,7 @@ const Fn kFunctions[] = {
     // A box's transaction already holds the file's write lock (BEGIN IMMEDIATE).
     {"tervo_pcp__pkg_lote_separacao__bloquear_dia", 1, fnNoop, false},
     {"tervo_pcp__pkg_conta_corrente_lote__incluir", 17, fnIncluirContaCorrenteLote, false},
+    {"tervo_pcp__pkg_producao_automatica__horizonte_versao", 0, fnHorizonteVersao, false},
 };
 
 } // namespace

@@ -321,7 +321,8 @@ void DetectarPortaSerial(const TParametrizacaoPeriferico &r, QSerialPort &porta,
     if (r.detectar_porta_serial != 1)
         return;
     const QString atual = caminhoAtual(porta);
-    if (!TestarPortaSerial(porta, atual.isEmpty() ? r.PortaComunicacao : atual).isEmpty())
+    const QString configurada = atual.isEmpty() ? r.PortaComunicacao : atual;
+    if (!TestarPortaSerial(porta, configurada).isEmpty())
         return;
     QString achada;
     for (int i = 1; i <= 20 && achada.isEmpty(); ++i) {
@@ -330,6 +331,12 @@ void DetectarPortaSerial(const TParametrizacaoPeriferico &r, QSerialPort &porta,
             achada = nome;
     }
     if (achada.isEmpty()) {
+        // A scale that was only quiet at the start (no load on it yet) is still on the
+        // configured port: the run keeps that one open rather than the last one scanned.
+        FecharDispositivo(porta);
+        porta.setPortName(caminhoDaPorta(configurada));
+        if (porta.open(QIODevice::ReadWrite))
+            porta.clear();
         aviso(QStringLiteral("Atenção! Balança não localizada! Verifique se a Balança está ligada e conectada na "
                              "Estação de Trabalho!!"));
         return;

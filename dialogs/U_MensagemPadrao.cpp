@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -25,6 +26,7 @@ TF_MensagemPadrao::TF_MensagemPadrao(QWidget *parent)
     lblMsg->setFixedSize(682, 242);
     lblMsg->setAlignment(Qt::AlignCenter);
     lblMsg->setWordWrap(true);
+    lblMsg->setTextFormat(Qt::PlainText);  // messages carry data ("<", "&") and are never markup
     QFont f(QStringLiteral("Verdana"), 14);
     f.setBold(true);
     lblMsg->setFont(f);
@@ -86,6 +88,14 @@ void TF_MensagemPadrao::TocarSomErro()
     if (QFileInfo::exists(file) && !player.isEmpty() && QProcess::startDetached(player, {QStringLiteral("-q"), file}))
         return;
     QApplication::beep();
+}
+
+void TF_MensagemPadrao::keyPressEvent(QKeyEvent *event)
+{
+    // Only "Ok" closes it: a stray Esc must not dismiss a message the operator has not read.
+    if (event->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(event);
 }
 
 void TF_MensagemPadrao::showEvent(QShowEvent *event)

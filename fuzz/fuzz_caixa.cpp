@@ -72,6 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
         FUZZ_CHECK(m.endsWith(u'g') && m.count(u'g') == 1);
         verificarCampos(m);
     }
+    // What silence lets go is what came after the last "g", unless it grew too long to hold.
+    const QByteArray resto = fluxo.mid(fluxo.lastIndexOf('g') + 1);
+    FUZZ_CHECK(inteiro.tamanhoPendente() == resto.size() && inteiro.pendente() == !resto.isEmpty());
+    const QString largado = inteiro.esvaziar();
+    FUZZ_CHECK(resto.size() > DivisorTorfresma::kMaxPendente ? largado.isEmpty() : largado == fromCp1252(resto));
+    FUZZ_CHECK(!inteiro.pendente());
     verificarCampos(fromCp1252(fluxo));
     verificarMontagem(fluxo);
     return 0;

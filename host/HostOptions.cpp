@@ -14,6 +14,7 @@ QString HostOptions::usage()
         "  tervo-host init-db [--db URL] [--demo-data] [--label-folder PASTA]\n"
         "  tervo-host check [--db URL] [--station NOME] [--line ID] [--company N] [--print-test-label]\n"
         "  tervo-host sql [--db URL] \"COMANDO\"\n"
+        "  tervo-host etiqueta --zpl ARQUIVO --png ARQUIVO [--dpmm 8|12|24]\n"
         "  tervo-host --version\n"
         "URL: sqlite:CAMINHO ou postgresql://usuario@servidor:porta/banco (senha em PGPASSWORD ou ~/.pgpass)\n");
 }
@@ -30,6 +31,9 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &args, QString *
         i = 1;
     } else if (!args.isEmpty() && args[0] == u"check") {
         o.command = Command::Check;
+        i = 1;
+    } else if (!args.isEmpty() && args[0] == u"etiqueta") {
+        o.command = Command::Label;
         i = 1;
     }
     const bool runOrCheck = o.command == Command::Run || o.command == Command::Check;
@@ -59,7 +63,7 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &args, QString *
         } else if (a == u"--version") {
             o.command = Command::Version;
             return o;
-        } else if (a == u"--db") {
+        } else if (a == u"--db" && o.command != Command::Label) {
             if (!(v = value(a)))
                 return std::nullopt;
             o.db = *v;
@@ -103,6 +107,17 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &args, QString *
             if (!(v = value(a)))
                 return std::nullopt;
             o.labelFolder = *v;
+        } else if ((a == u"--zpl" || a == u"--png") && o.command == Command::Label) {
+            if (!(v = value(a)))
+                return std::nullopt;
+            (a == u"--zpl" ? o.zplFile : o.pngFile) = *v;
+        } else if (a == u"--dpmm" && o.command == Command::Label) {
+            if (!integer(a, &o.dotsPerMm))
+                return std::nullopt;
+            if (o.dotsPerMm != 8 && o.dotsPerMm != 12 && o.dotsPerMm != 24) {
+                *error = QStringLiteral("a opção --dpmm espera 8, 12 ou 24 (203, 300 ou 600 dpi), não '%1'").arg(args[i]);
+                return std::nullopt;
+            }
         } else if (o.command == Command::Sql && !a.startsWith(u"--") && o.statement.isEmpty()) {
             o.statement = a;
         } else {
@@ -110,6 +125,10 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &args, QString *
             *error = QStringLiteral("opção desconhecida: %1").arg(db::ocultarSenhas(a));
             return std::nullopt;
         }
+    }
+    if (o.command == Command::Label && (o.zplFile.isEmpty() || o.pngFile.isEmpty())) {
+        *error = QStringLiteral("informe --zpl ARQUIVO e --png ARQUIVO");
+        return std::nullopt;
     }
     if (o.command == Command::Sql && o.statement.trimmed().isEmpty()) {
         *error = QStringLiteral("informe o comando SQL");

@@ -9,7 +9,7 @@ namespace tervo::host {
 
 /// The command line of tervo-host.
 struct HostOptions {
-    enum class Command { Run, InitDb, Sql, Check, Help, Version };
+    enum class Command { Run, InitDb, Sql, Check, Label, Help, Version };
     Command command = Command::Run;
     QString db;          ///< database URL; empty: the default SQLite file
     QString station;     ///< workstation name (as the ClientName variable gives it)
@@ -24,6 +24,9 @@ struct HostOptions {
     QString statement;   ///< sql
     bool printTestLabel = false;  ///< check: send a test label to each printer
     QString logLevel;    ///< station log level (debug, info, warning, error); empty: info
+    QString zplFile;     ///< etiqueta: the label's ZPL
+    QString pngFile;     ///< etiqueta: where its picture goes
+    int dotsPerMm = 8;   ///< etiqueta: the printer's resolution (8, 12 or 24)
 
     /// Parses the arguments after the program name; an error text on bad input.
     static std::optional<HostOptions> parse(const QStringList &args, QString *error);

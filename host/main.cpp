@@ -1,7 +1,8 @@
 // tervo-host: stands in for the ERP client. Opens the database, writes the
 // session parameters, loads the station plug-in and calls its exports; also
 // creates the schema (init-db), checks a station's set-up (check) and runs
-// single statements for support (sql).
+// single statements for support (sql) and draws a label's ZPL (etiqueta).
+#include "EtiquetaPng.h"
 #include "HostOptions.h"
 #include "PluginLoader.h"
 #include "SessaoHost.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -249,6 +251,19 @@ int main(int argc, char **argv)
     if (options->command == host::HostOptions::Command::Version) {
         QTextStream(stdout) << "tervo-host " << TERVO_VERSION << '\n';
         return 0;
+    }
+    if (options->command == host::HostOptions::Command::Label) {
+        try {
+            host::EtiquetaPng etiqueta(options->zplFile, options->pngFile, options->dotsPerMm);
+            // Drawing needs fonts, not a screen.
+            if (!haveDisplay())
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            QGuiApplication gui(argc, argv);
+            QTextStream(stdout) << etiqueta.gravar() << '\n';
+            return 0;
+        } catch (const std::exception &e) {
+            return fail(QString::fromUtf8(e.what()));
+        }
     }
     std::unique_ptr<QCoreApplication> core;
     if (options->command != host::HostOptions::Command::Run)

@@ -1,11 +1,20 @@
 #include "CancelamentoLoteEntrada.h"
 
+#include "FormatSettings.h"
 #include "Query.h"
 
 namespace tervo {
 
-void CancelarLoteEntrada(const QVariant &idLoteEntrada, const QString &motivo, const QString &alias)
+bool CancelarLoteEntrada(const QVariant &idLoteEntrada, const QString &motivo, const QString &alias)
 {
+    // Deleting an id whose entry was never made is no cancellation: on SQLite an
+    // id drawn in a rolled-back transaction may be another box's by now.
+    db::Query existe(alias);
+    existe.Add(QStringLiteral("select count(1) quantidade from tervo_pcp.lote_entrada where id_lote_entrada = :id_lote_entrada"));
+    existe.ParamByName(QStringLiteral("id_lote_entrada")) = idLoteEntrada;
+    existe.Open();
+    if (existe.FieldByName(QStringLiteral("quantidade")).AsInteger() == 0)
+        return false;
     db::Query q(alias);
     q.Add(QStringLiteral("BEGIN"));
     q.Add(QStringLiteral("  tervo_pcp.pkg_lote_entrada.v_cancelando_impressao ::= 1;"));
@@ -28,6 +37,24 @@ void CancelarLoteEntrada(const QVariant &idLoteEntrada, const QString &motivo, c
         }
         throw;
     }
+    return true;
+}
+
+void RegistrarNaoImpressao(const CaixaNaoImpressa &caixa, const QString &motivo, const QString &alias)
+{
+    const auto numero = [](const QVariant &v) { return db::isNullValue(v) ? QVariant() : QVariant(v.toDouble()); };
+    db::Query q(alias);
+    q.Add(QStringLiteral("insert into tervo_pcp.lote_entrada_nao_impresso (id_lote_entrada, numero_caixa,"));
+    q.Add(QStringLiteral("  sequencial_produto, peso, id_linha_producao, id_tabela_pcp, motivo, data_criacao, usuario_criacao)"));
+    q.Add(QStringLiteral("values (null, :numero_caixa, :sequencial_produto, :peso, :id_linha_producao, :id_tabela_pcp,"));
+    q.Add(QStringLiteral("  :motivo, sysdate, user)"));
+    q.ParamByName(QStringLiteral("numero_caixa")) = caixa.numeroCaixa;
+    q.ParamByName(QStringLiteral("sequencial_produto")) = numero(caixa.sequencialProduto);
+    q.ParamByName(QStringLiteral("peso")) = numero(caixa.peso);
+    q.ParamByName(QStringLiteral("id_linha_producao")) = numero(caixa.idLinhaProducao);
+    q.ParamByName(QStringLiteral("id_tabela_pcp")) = numero(caixa.idTabelaPcp);
+    q.ParamByName(QStringLiteral("motivo")) = motivo;
+    q.ExecSQL();
 }
 
 int limiteEsperaEtiquetaMs()

@@ -199,7 +199,8 @@ bool TGeraEtiquetaTesteira::AtualizarPrateleira()
                              etiqueta.numeroCaixa);
         return true;
     } catch (const std::exception &erro) {
-        // Silent for the operator: the box loses its lot entry but still gets its label.
+        // Silent for the operator: the box loses its lot entry but still gets its
+        // label, and the run reports the label as failed.
         const auto *e = dynamic_cast<const db::Error *>(&erro);
         CancelarImpressao(QStringLiteral("01-") + (e ? e->message() : QString::fromLocal8Bit(erro.what())));
         return false;

@@ -31,11 +31,14 @@ void TGeraEtiquetaTesteira::GerarLoteEntrada()
 {
     if (!validouEtq)
         return;
+    // This label's entry, once its write has committed; never a former label's.
+    etiqueta.idLoteEntradaGerado = QVariant();
+    double id = 0;
+    bool confirmando = false;
     try {
         // The label's lot entry and the rows that go with it stand or fall together.
         db::Transaction loteEntrada(dataBaseNameThread);
-        const double id = ProximoValorSequencia(QStringLiteral("tervo_pcp.sq_lote_entrada"));
-        etiqueta.idLoteEntradaGerado = id;
+        id = ProximoValorSequencia(QStringLiteral("tervo_pcp.sq_lote_entrada"));
         db::Query ins(dataBaseNameThread);
         for (const char *linha :
              {"INSERT INTO /*PRG #8214*/ tervo_pcp.lote_entrada", "( id_lote_entrada", ", numero_caixa",
@@ -168,8 +171,15 @@ void TGeraEtiquetaTesteira::GerarLoteEntrada()
             pa.ParamByName(QStringLiteral("id_tabela_pcp")) = e.idTabelaPcp;
             pa.ExecSQL();
         }
+        confirmando = true;
         loteEntrada.Commit();
+        etiqueta.idLoteEntradaGerado = id;
     } catch (const std::exception &erro) {
+        // Rolled back whole: the cancellation below finds nothing of the label to
+        // undo. Unless the connection went on the COMMIT's way back: the server
+        // may have made it, and its sequence never gives that id to another box.
+        if (confirmando && dynamic_cast<const db::ConnectionLost *>(&erro))
+            etiqueta.idLoteEntradaGerado = id;
         const QString texto = dynamic_cast<const db::Error *>(&erro) ? static_cast<const db::Error &>(erro).message()
                                                                     : QString::fromLocal8Bit(erro.what());
         const QString mensagem = QStringLiteral("Problemas ao gerar Etiqueta Testeira! ") + u'\r' + texto;
@@ -186,16 +196,29 @@ void TGeraEtiquetaTesteira::CancelarImpressao(const QString &motivo)
         return;
     cancelada = true;
     const TEtiqueta &e = etiqueta;
-    if (e.atualizaPrateleira) {
+    // A reprocessing mark is only ever this run's own lot entry's (below): without one there is nothing to do.
+    if (!e.atualizaPrateleira && !e.geraLoteEntrada)
+        return;
+    const bool comLote = !db::isNullValue(e.idLoteEntradaGerado);
+    db::Transaction cancelamento(dataBaseNameThread);
+    if (e.atualizaPrateleira && comLote) {
         db::Query q(dataBaseNameThread);
         q.Add(QStringLiteral("update tervo_pcp.item_prateleira set id_lote_entrada = null"));
         q.Add(QStringLiteral(" where id_lote_entrada = :id_lote_entrada"));
         q.ParamByName(QStringLiteral("id_lote_entrada")) = e.idLoteEntradaGerado;
         q.ExecSQL();
     }
-    if (e.geraLoteEntrada && !db::isNullValue(e.idLoteEntradaGerado))
-        CancelarLoteEntrada(e.idLoteEntradaGerado, motivo, dataBaseNameThread);
-    if (e.reprocessamento == 1) {
+    bool loteDesfeito = false;
+    if (e.geraLoteEntrada) {
+        loteDesfeito = comLote && CancelarLoteEntrada(e.idLoteEntradaGerado, motivo, dataBaseNameThread);
+        // A write that was rolled back left no entry whose deletion keeps the reason.
+        if (!loteDesfeito)
+            RegistrarNaoImpressao({e.numeroCaixa, e.sequencialProduto, e.pesoLiquido, e.idLinhaProducao, e.idTabelaPcp},
+                                  motivo, dataBaseNameThread);
+    }
+    // The old entry was marked in the same transaction as this label's own: only
+    // when that stood is there a mark, and a current-account row of ours, to take back.
+    if (e.reprocessamento == 1 && loteDesfeito) {
         db::Query q(dataBaseNameThread);
         q.Add(QStringLiteral("BEGIN"));
         q.Add(QStringLiteral("  UPDATE tervo_pcp.lote_entrada SET REPROCESSAMENTO = 0, CANCELADO = 0"));
@@ -209,6 +232,7 @@ void TGeraEtiquetaTesteira::CancelarImpressao(const QString &motivo)
         q.ParamByName(QStringLiteral("id_lote_entrada")) = e.idLoteAnteriorRep;
         q.ExecSQL();
     }
+    cancelamento.Commit();
 }
 
 } // namespace tervo

@@ -15,6 +15,7 @@ namespace {
 struct Trecho {
     QString texto;
     bool valor = false;  ///< a substituted value, as opposed to the layout's own text
+    bool cru = false;    ///< a "<<ZPL COLUMN>>" value: ZPL the layout takes as its own text
 };
 
 /// The template cut into the layout's text and the values of its placeholders
@@ -31,11 +32,17 @@ std::vector<Trecho> dividir(const QString &modelo, const QStringList &colunas, c
                 const QString texto = db::variantToText(valores[c]);
                 const QString simples = QStringLiteral("<<") + colunas[c] + QStringLiteral(">>");
                 const QString unicode = QStringLiteral("<<UNICODE ") + colunas[c] + QStringLiteral(">>");
-                for (const auto &[marca, valor] : {std::pair{simples, texto}, std::pair{unicode, HexParaTexto(texto)}}) {
+                const QString zpl = QStringLiteral("<<ZPL ") + colunas[c] + QStringLiteral(">>");
+                const struct {
+                    const QString &marca;
+                    QString valor;
+                    bool cru;
+                } marcas[] = {{simples, texto, false}, {unicode, HexParaTexto(texto), false}, {zpl, texto, true}};
+                for (const auto &[marca, valor, cru] : marcas) {
                     if (modelo.mid(i, marca.size()).compare(marca, Qt::CaseInsensitive) == 0) {
                         if (!literal.isEmpty())
                             trechos.push_back({std::exchange(literal, {}), false});
-                        trechos.push_back({valor, true});
+                        trechos.push_back({valor, true, cru});
                         i += marca.size();
                         achou = true;
                         break;
@@ -220,7 +227,7 @@ QString PreencherModelo(QString modelo, const QStringList &colunas, const QVecto
 {
     Montagem m;
     for (const Trecho &t : dividir(modelo, colunas, valores)) {
-        if (t.valor)
+        if (t.valor && !t.cru)
             m.valor(t.texto);
         else
             m.literal(t.texto);

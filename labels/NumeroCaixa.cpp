@@ -1,40 +1,97 @@
 #include "NumeroCaixa.h"
 
 #include "DatabaseRoutines.h"
+#include "FormatSettings.h"
 #include "Query.h"
 #include "Transaction.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace tervo {
 
 QString formatarComMascara(qint64 valor, const QString &mascara)
 {
-    const QString digitos = QString::number(qAbs(valor));
-    int obrigatorios = 0, posicoes = 0;
-    for (const QChar c : mascara) {
-        if (c == u'0')
-            ++obrigatorios;
-        if (c == u'0' || c == u'#')
-            ++posicoes;
-    }
-    if (posicoes == 0)
-        return mascara;
-    QString numero = digitos.rightJustified(obrigatorios, u'0');
-    if (valor < 0)
-        numero.prepend(u'-');
-    // The digits take the place of the picture's first run of 0/#; the rest stays literal.
-    QString out;
-    bool colocado = false;
+    // A numeric picture as the plants' pictures are written: "0" a digit padded with
+    // zeros, "#" an optional digit, "," grouping by thousands (not printed), "." the
+    // decimal point, quoted text and any other character literal; ";" starts the
+    // picture for negatives, which a box number never is.
+    struct Item {
+        enum Tipo { Digito, Opcional, Literal } tipo;
+        QString texto;
+        bool fracao = false;
+    };
+    QList<Item> itens;
+    bool agrupar = false, fracao = false;
+    qsizetype ponto = -1;  // the item the decimal point stands before
     for (qsizetype i = 0; i < mascara.size(); ++i) {
         const QChar c = mascara[i];
-        if (c == u'0' || c == u'#') {
-            if (!colocado) {
-                out += numero;
-                colocado = true;
-            }
-            continue;
+        if (c == u';')
+            break;
+        if (c == u'"' || c == u'\'') {
+            const qsizetype fim = mascara.indexOf(c, i + 1);
+            const qsizetype ate = fim < 0 ? mascara.size() : fim;
+            itens.append({Item::Literal, mascara.mid(i + 1, ate - i - 1), fracao});
+            i = ate;
+        } else if (c == u'0' || c == u'#') {
+            itens.append({c == u'0' ? Item::Digito : Item::Opcional, QString(), fracao});
+        } else if (c == u',' && !fracao) {
+            agrupar = true;
+        } else if (c == u'.' && !fracao) {
+            fracao = true;
+            ponto = itens.size();
+        } else {
+            itens.append({Item::Literal, QString(c), fracao});
         }
-        out += c;
     }
+    QList<qsizetype> posicoes;  // the integer part's digit places, left to right
+    qsizetype minimo = 0;
+    for (qsizetype i = 0; i < itens.size(); ++i) {
+        if (itens[i].tipo == Item::Literal || itens[i].fracao)
+            continue;
+        if (itens[i].tipo == Item::Digito && minimo == 0)
+            minimo = 1;  // from the leftmost "0" on, every place is printed
+        else if (minimo > 0)
+            ++minimo;
+        posicoes << i;
+    }
+    if (posicoes.isEmpty() && !fracao)
+        return mascara;
+    const QString digitos = QString::number(qAbs(valor)).rightJustified(minimo, u'0');
+    const QChar decimal = db::formatSettings().decimalSeparator;
+    const QChar milhar = decimal == u',' ? u'.' : u',';
+    // Each digit with the thousands mark that follows it; the leftmost place takes what
+    // the picture has no room for, so no digit is ever lost.
+    QStringList pedacos;
+    for (qsizetype i = 0; i < digitos.size(); ++i) {
+        const qsizetype daDireita = digitos.size() - 1 - i;
+        pedacos << (digitos[i] + (agrupar && daDireita > 0 && daDireita % 3 == 0 ? QString(milhar) : QString()));
+    }
+    QHash<qsizetype, QString> colocado;
+    for (qsizetype p = posicoes.size() - 1; p >= 0 && !pedacos.isEmpty(); --p)
+        colocado[posicoes[p]] = p == 0 ? pedacos.join(QString()) : pedacos.takeLast();
+    if (posicoes.isEmpty())
+        colocado[-1] = pedacos.join(QString());
+    QString out = colocado.value(-1);
+    // A whole number shows decimals only where the picture asks for them with a "0".
+    const bool decimais = std::any_of(itens.cbegin(), itens.cend(),
+                                      [](const Item &it) { return it.fracao && it.tipo == Item::Digito; });
+    for (qsizetype i = 0; i < itens.size(); ++i) {
+        const Item &item = itens[i];
+        if (i == ponto && decimais)
+            out += decimal;
+        if (item.tipo == Item::Literal)
+            out += item.texto;
+        else if (item.fracao)
+            out += item.tipo == Item::Digito ? QStringLiteral("0") : QString();
+        else
+            out += colocado.value(i);
+    }
+    if (valor < 0)
+        out.prepend(u'-');
     return out;
 }
 

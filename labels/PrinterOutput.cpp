@@ -6,13 +6,13 @@
 #include "DbError.h"
 #include "EntregaTcp.h"
 #include "InterrupcaoImpressao.h"
+#include "LogEstacao.h"
+#include "PastaEtiquetas.h"
 #include "Portas.h"
 
-#include <QDateTime>
 #include <QEventLoop>
 #include <QHostInfo>
 #include <QTimer>
-#include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -21,7 +21,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -29,6 +28,7 @@
 #include <vector>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -39,6 +39,18 @@ namespace tervo {
 namespace {
 
 enum class Etapa { Conexao, Abertura, Envio, Fechamento };
+
+/// A step that failed and why, for the log (the operator's message names only the step).
+struct Falha {
+    Etapa etapa;
+    QString causa;
+};
+using Falhas = std::vector<Falha>;
+
+QString causaDoSistema(int erro) { return QString::fromLocal8Bit(std::strerror(erro)); }
+
+QString causaInterrompida() { return QStringLiteral("etiqueta abandonada pela estação"); }
+QString causaParada() { return QStringLiteral("a impressora parou de receber"); }
 
 constexpr int kConnectTimeoutMs = 3000;  // a dead printer is an error, not a hang
 constexpr int kWriteTimeoutMs = 5000;     // without progress
@@ -80,20 +92,29 @@ QString mensagemEtapa(Etapa e, const QString &porta)
 }
 
 /// A new connection to the printer, within the connect time-out and letting
-/// go at once when the run is stopped; null when it cannot be opened.
-std::unique_ptr<QTcpSocket> conectar(const QUrl &url)
+/// go at once when the run is stopped; null, with `causa`, when it cannot be opened.
+std::unique_ptr<QTcpSocket> conectar(const QUrl &url, QString &causa)
 {
     QElapsedTimer relogio;
     relogio.start();
     const QHostAddress endereco = enderecoComPrazo(url.host(), kConnectTimeoutMs);
-    if (endereco.isNull())
+    if (endereco.isNull()) {
+        causa = QStringLiteral("endereço %1 não encontrado").arg(url.host());
         return nullptr;
+    }
     auto socket = std::make_unique<QTcpSocket>();
     socket->connectToHost(endereco, quint16(url.port(9100)));
     while (!socket->waitForConnected(kFatiaMs)) {
-        if (socket->state() == QAbstractSocket::UnconnectedState || relogio.elapsed() >= kConnectTimeoutMs
-            || InterrupcaoImpressao::solicitada())
+        if (socket->state() == QAbstractSocket::UnconnectedState) {
+            causa = socket->errorString();
             return nullptr;
+        }
+        if (relogio.elapsed() >= kConnectTimeoutMs || InterrupcaoImpressao::solicitada()) {
+            causa = InterrupcaoImpressao::solicitada()
+                        ? causaInterrompida()
+                        : QStringLiteral("sem conexão em %1 s").arg(kConnectTimeoutMs / 1000);
+            return nullptr;
+        }
     }
     // A label's last partial segment must not wait for the printer's delayed
     // acknowledgement of the one before: each label waits for its own.
@@ -101,12 +122,13 @@ std::unique_ptr<QTcpSocket> conectar(const QUrl &url)
     return socket;
 }
 
-/// Writes the whole label; gives up when the printer stops taking data or the run is stopped.
-bool escreverTcp(QTcpSocket &socket, const QByteArray &dados)
+/// Writes the whole label; gives up when the printer stops taking data or the
+/// run is stopped. Returns why it did not finish; empty when it did.
+QString escreverTcp(QTcpSocket &socket, const QByteArray &dados)
 {
     // A kept connection has no connect step in which a stop could be seen.
     if (InterrupcaoImpressao::solicitada())
-        return false;
+        return causaInterrompida();
     qint64 escrito = socket.write(dados);
     QElapsedTimer parado;
     parado.start();
@@ -115,18 +137,22 @@ bool escreverTcp(QTcpSocket &socket, const QByteArray &dados)
         socket.waitForBytesWritten(kFatiaMs);
         if (socket.bytesToWrite() < antes)
             parado.restart();
-        if (socket.state() != QAbstractSocket::ConnectedState || parado.elapsed() >= kWriteTimeoutMs
-            || InterrupcaoImpressao::solicitada())
-            return false;
+        if (socket.state() != QAbstractSocket::ConnectedState)
+            return socket.errorString();
+        if (parado.elapsed() >= kWriteTimeoutMs)
+            return causaParada();
+        if (InterrupcaoImpressao::solicitada())
+            return causaInterrompida();
     }
-    return escrito == dados.size();
+    return escrito == dados.size() ? QString() : socket.errorString();
 }
 
 /// Waits until the printer's TCP has acknowledged the whole label. A printer
 /// switched off or unplugged under an open connection takes nothing, while our
 /// send buffer takes several labels: without this they would count as printed.
-/// Gives up after the write time-out without progress, or when the run is stopped.
-bool confirmadaPelaImpressora(const QTcpSocket &socket)
+/// Gives up after the write time-out without progress, or when the run is
+/// stopped. Returns why it was not acknowledged; empty when it was.
+QString confirmadaPelaImpressora(const QTcpSocket &socket)
 {
     const int fd = int(socket.socketDescriptor());
     QElapsedTimer parado;
@@ -135,62 +161,67 @@ bool confirmadaPelaImpressora(const QTcpSocket &socket)
     for (std::chrono::microseconds pausa(20);; pausa = std::min(2 * pausa, std::chrono::microseconds(2000))) {
         const int resta = naoConfirmados(fd);
         if (resta == 0)
-            return true;
+            return {};
         if (resta < 0)
-            return false;
+            return QStringLiteral("conexão perdida antes da confirmação da impressora");
         // A stop cuts a label short only while part of it is still ours: once
         // all of it went out, the printer may have it whole, and the answer
         // must say what the printer got.
         if (InterrupcaoImpressao::solicitada() && naoEnviados(fd) != 0)
-            return false;
+            return causaInterrompida();
         if (antes < 0 || resta < antes)
             parado.restart();
         else if (parado.elapsed() >= kWriteTimeoutMs)
-            return false;
+            return QStringLiteral("a impressora não confirmou a etiqueta");
         antes = resta;
         std::this_thread::sleep_for(pausa);
     }
 }
 
-std::vector<Etapa> enviarTcp(const QString &porta, const QByteArray &dados)
+Falhas enviarTcp(const QString &porta, const QByteArray &dados)
 {
     const QUrl url(porta);
     if (!url.isValid() || url.host().isEmpty())
-        return {Etapa::Conexao};
+        return {{Etapa::Conexao, QStringLiteral("endereço inválido")}};
     ConexoesImpressora *mantidas = ConexoesImpressora::atual();
     const QString destino = url.host().toLower() + u':' + QString::number(url.port(9100));
     // A kept connection found closed is replaced before anything is written to
     // it; once a label's bytes went out, a failure is that label's and it is
     // not sent again (the printer may have printed part of it).
     std::unique_ptr<QTcpSocket> socket = mantidas ? mantidas->tomar(destino) : nullptr;
-    if (!socket && !(socket = conectar(url)))
-        return {Etapa::Abertura};
-    if (!escreverTcp(*socket, dados) || !confirmadaPelaImpressora(*socket)) {
+    QString causa;
+    if (!socket && !(socket = conectar(url, causa)))
+        return {{Etapa::Abertura, causa}};
+    causa = escreverTcp(*socket, dados);
+    if (causa.isEmpty())
+        causa = confirmadaPelaImpressora(*socket);
+    if (!causa.isEmpty()) {
         // A printer that stopped reading would hold a graceful close as long again.
         socket->abort();
-        return {Etapa::Envio};
+        return {{Etapa::Envio, causa}};
     }
     if (mantidas) {
         mantidas->devolver(destino, std::move(socket));
         return {};
     }
-    std::vector<Etapa> falhas;
+    Falhas falhas;
     socket->disconnectFromHost();
     if (socket->state() != QAbstractSocket::UnconnectedState && !socket->waitForDisconnected(kWriteTimeoutMs))
-        falhas.push_back(Etapa::Fechamento);
+        falhas.push_back({Etapa::Fechamento, QStringLiteral("sem fechamento em %1 s").arg(kWriteTimeoutMs / 1000)});
     return falhas;
 }
 
 /// Writes all of `dados` to the open descriptor, waiting at most `kWriteTimeoutMs`
 /// for a device that stops taking data (a printer that is off or jammed).
-bool escreverComPrazo(int fd, const QByteArray &dados)
+/// Returns why it did not finish; empty when it did.
+QString escreverComPrazo(int fd, const QByteArray &dados)
 {
     QElapsedTimer relogio;
     relogio.start();
     qsizetype feito = 0;
     while (feito < dados.size()) {
         if (InterrupcaoImpressao::solicitada())
-            return false;
+            return causaInterrompida();
         const ssize_t n = ::write(fd, dados.constData() + feito, size_t(dados.size() - feito));
         if (n > 0) {
             feito += n;
@@ -200,46 +231,46 @@ bool escreverComPrazo(int fd, const QByteArray &dados)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            return false;
+            return causaDoSistema(errno);
         const qint64 resta = kWriteTimeoutMs - relogio.elapsed();
         if (resta <= 0)
-            return false;
+            return causaParada();
         pollfd espera{fd, POLLOUT, 0};
         const int r = ::poll(&espera, 1, int(std::min<qint64>(resta, kFatiaMs)));
         if (r < 0 && errno != EINTR)
-            return false;
+            return causaDoSistema(errno);
         if (r > 0 && (espera.revents & (POLLERR | POLLHUP | POLLNVAL)))
-            return false;
+            return QStringLiteral("o dispositivo fechou ou falhou");
     }
-    return true;
+    return {};
 }
 
-std::vector<Etapa> enviarArquivo(QString caminho, const QByteArray &dados)
+Falhas enviarArquivo(const QString &destino, const QByteArray &dados)
 {
-    // Never blocks on open (a serial line without carrier, a pipe nobody reads).
-    int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-    const QFileInfo info(caminho);
-    if (info.isDir()) {
-        // A folder as port: one file per label, so nothing is overwritten.
-        static std::atomic<quint64> sequencia{0};
-        caminho = QDir(caminho).filePath(QStringLiteral("etiqueta-%1-%2.zpl")
-                                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")))
-                                             .arg(++sequencia, 6, 10, QLatin1Char('0')));
-        flags |= O_CREAT | O_EXCL;
-    } else if (info.isFile()) {
-        flags |= O_TRUNC;
+    int fd = -1;
+    QString caminho = destino;
+    if (QFileInfo(destino).isDir()) {
+        // A folder as port: one new file per label, so nothing is overwritten.
+        const ArquivoEtiqueta novo = criarArquivoEtiqueta(destino);
+        fd = novo.fd;
+        caminho = novo.caminho;
+        if (fd < 0)
+            return {{Etapa::Abertura, causaDoSistema(novo.erro) + QStringLiteral(" (") + caminho + u')'}};
+    } else {
+        // Never blocks on open (a serial line without carrier, a pipe nobody reads).
+        const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | (QFileInfo(destino).isFile() ? O_TRUNC : 0);
+        fd = ::open(QFile::encodeName(destino).constData(), flags, 0644);
+        if (fd < 0)
+            return {{Etapa::Abertura, causaDoSistema(errno) + QStringLiteral(" (") + destino + u')'}};
     }
-    const int fd = ::open(QFile::encodeName(caminho).constData(), flags, 0644);
-    if (fd < 0)
-        return {Etapa::Abertura};
-    std::vector<Etapa> falhas;
-    if (!escreverComPrazo(fd, dados)) {
-        falhas.push_back(Etapa::Envio);
+    Falhas falhas;
+    if (const QString causa = escreverComPrazo(fd, dados); !causa.isEmpty()) {
+        falhas.push_back({Etapa::Envio, causa + QStringLiteral(" (") + caminho + u')'});
         if (::isatty(fd))
             ::tcflush(fd, TCOFLUSH);  // or closing would wait for the stuck output to drain
     }
     if (::close(fd) != 0 && falhas.empty())
-        falhas.push_back(Etapa::Fechamento);
+        falhas.push_back({Etapa::Fechamento, causaDoSistema(errno) + QStringLiteral(" (") + caminho + u')'});
     return falhas;
 }
 
@@ -262,20 +293,21 @@ std::optional<QString> destinoArquivo(const QString &nome)
     return std::nullopt;
 }
 
-std::vector<Etapa> enviarImpressoraPadrao(const QString &porta, const QByteArray &dados)
+Falhas enviarImpressoraPadrao(const QString &porta, const QByteArray &dados)
 {
     const CupsResultado r = imprimirNoCups(QString(), dados, false, QStringLiteral("Etiqueta ") + porta);
+    const QString causa = QStringLiteral("CUPS, código %1").arg(r.codigo);
     switch (r.falha) {
     case CupsResultado::Etapa::Nenhuma:
         return {};
     case CupsResultado::Etapa::Impressora:
-        return {Etapa::Conexao};
+        return {{Etapa::Conexao, QStringLiteral("o CUPS não tem impressora padrão")}};
     case CupsResultado::Etapa::Job:
-        return {Etapa::Abertura};
+        return {{Etapa::Abertura, causa}};
     case CupsResultado::Etapa::Transferencia:
-        return {Etapa::Envio};
+        return {{Etapa::Envio, causa}};
     case CupsResultado::Etapa::Escalonamento:
-        return {Etapa::Fechamento};
+        return {{Etapa::Fechamento, causa}};
     }
     return {};
 }
@@ -288,21 +320,32 @@ bool ehImpressoraPadrao(const QString &nome, bool prnEhPadrao)
 
 bool ehRede(const QString &nome) { return nome.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive); }
 
-std::vector<Etapa> enviar(const QString &porta, const QByteArray &dados, bool prnEhPadrao)
+Falhas enviarPorta(const QString &porta, const QByteArray &dados, bool prnEhPadrao)
 {
     if (InterrupcaoImpressao::solicitada())
-        return {Etapa::Envio};  // the caller gave the box up: nothing may print for it now
+        return {{Etapa::Envio, causaInterrompida()}};  // the caller gave the box up: nothing may print for it now
     const QString nome = porta.trimmed();
     if (ehImpressoraPadrao(nome, prnEhPadrao))
         return enviarImpressoraPadrao(nome, dados);
     if (ehRede(nome))
         return enviarTcp(nome, dados);
     if (nome.isEmpty())
-        return {Etapa::Conexao};
+        return {{Etapa::Conexao, QStringLiteral("porta não informada")}};
     const std::optional<QString> destino = destinoArquivo(nome);
     if (!destino)
-        return {Etapa::Abertura};
+        return {{Etapa::Abertura, QStringLiteral("porta não encontrada")}};
     return enviarArquivo(*destino, dados);
+}
+
+/// Sends, and logs each failure with its cause: the operator's message says
+/// which step failed, the station log says why.
+Falhas enviar(const QString &porta, const QByteArray &dados, bool prnEhPadrao)
+{
+    Falhas falhas = enviarPorta(porta, dados, prnEhPadrao);
+    for (const Falha &f : falhas)
+        qCWarning(lcDispositivo).noquote() << QStringLiteral("Etiqueta não impressa na porta %1: %2 %3")
+                                                  .arg(porta, mensagemEtapa(f.etapa, porta), f.causa);
+    return falhas;
 }
 
 } // namespace
@@ -361,9 +404,9 @@ void EnviarTextoImpressora(const QString &texto, const QString &porta)
 {
     if (texto.trimmed().isEmpty())
         return;
-    const std::vector<Etapa> falhas = enviar(porta, texto.toUtf8() + "\r\n", false);
+    const Falhas falhas = enviar(porta, texto.toUtf8() + "\r\n", false);
     if (!falhas.empty())
-        throw db::Error(mensagemEtapa(falhas.front(), porta));
+        throw db::Error(mensagemEtapa(falhas.front().etapa, porta));
 }
 
 bool ImprimirArquivoPorta(const QString &arquivo, const QString &porta, const MostrarMensagemFn &mostrar)
@@ -387,8 +430,8 @@ bool ImprimirArquivoPorta(const QString &arquivo, const QString &porta, const Mo
             texto += fromCp1252(linha.endsWith('\r') ? linha.chopped(1) : linha);
     }
     if (!texto.isEmpty()) {
-        for (const Etapa e : enviar(porta, toCp1252(texto) + "\r\n", true))
-            aviso(mensagemEtapa(e, porta));
+        for (const Falha &f : enviar(porta, toCp1252(texto) + "\r\n", true))
+            aviso(mensagemEtapa(f.etapa, porta));
     }
     return falhou;
 }

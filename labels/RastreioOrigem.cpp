@@ -2,6 +2,7 @@
 #include "RastreioOrigem.h"
 
 #include "Query.h"
+#include "SqlTokenizer.h"
 
 namespace tervo {
 
@@ -41,14 +42,12 @@ TRastreioOrigem CarregarRastreioOrigem(const QVariant &idRecepcaoItemRastreado, 
     return r;
 }
 
-double QuantidadePecasRestantes(const QString &codigoProduto, const QVariant &idItemTabelaPcp,
-                                const QString &dataBaseName)
+const QStringList &sqlQuantidadePecasRestantes()
 {
     // Heads that entered the order (deboning weighings and the carcasses of its
     // slaughter day), converted to pieces by the item's factor, less the pieces
     // already boxed for the product, its group and the compositions it takes part in.
-    db::Query q(dataBaseName);
-    for (const char *linha : {
+    static const QStringList sql = db::linhasSql({
              "SELECT ROUND(X.QUANTIDADE_PC_ENTRADA_CONV - (X.QUANTIDADE_PC_SAIDA_PRODUTO + X.QUANTIDADE_PC_SAIDA_GRUPO",
              "             + X.QUANTIDADE_PC_COMPOSICAO), 2) QUANTIDADE_PC_RESTANTE,",
              "       X.QUANTIDADE_CABECA_ENTRADA, X.QUANTIDADE_PC_ENTRADA_CONV, X.QUANTIDADE_PC_SAIDA_PRODUTO,",
@@ -126,8 +125,15 @@ double QuantidadePecasRestantes(const QString &codigoProduto, const QVariant &id
              "                 WHERE I.ID_ITEM_TABELA_PCP = :ID_ITEM_TABELA_PCP",
              "                   AND P.CODIGO_PRODUTO = :CODIGO_PRODUTO",
              "                   AND P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO",
-             "                   AND T.ID_TABELA_PCP = I.ID_TABELA_PCP) Y) X"})
-        q.Add(QString::fromUtf8(linha));
+             "                   AND T.ID_TABELA_PCP = I.ID_TABELA_PCP) Y) X"});
+    return sql;
+}
+
+double QuantidadePecasRestantes(const QString &codigoProduto, const QVariant &idItemTabelaPcp,
+                                const QString &dataBaseName)
+{
+    db::Query q(dataBaseName);
+    q.SQL() = sqlQuantidadePecasRestantes();
     q.ParamByName(QStringLiteral("CODIGO_PRODUTO")) = codigoProduto;
     q.ParamByName(QStringLiteral("ID_ITEM_TABELA_PCP")) =
         idItemTabelaPcp.isNull() || !idItemTabelaPcp.isValid() ? QVariant() : QVariant(idItemTabelaPcp.toDouble());

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace tervo {
@@ -21,6 +22,10 @@ struct TRastreioOrigem {
 /// and an empty unit when the item has no lot entries (or is ignored).
 TRastreioOrigem CarregarRastreioOrigem(const QVariant &idRecepcaoItemRastreado,
                                        const QString &dataBaseName = QStringLiteral("Data_Base"));
+
+/// The statement of QuantidadePecasRestantes (:CODIGO_PRODUTO, :ID_ITEM_TABELA_PCP;
+/// column QUANTIDADE_PC_RESTANTE), which the box cycle runs too.
+const QStringList &sqlQuantidadePecasRestantes();
 
 /// Pieces of an order item's product that its raw material still allows
 /// (column QUANTIDADE_PC_RESTANTE); 0 when the item or product is unknown.

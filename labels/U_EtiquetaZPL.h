@@ -48,7 +48,9 @@ void MontarParametrosEtiqueta(const TEtiqueta &etiqueta, const QString &sqlLayou
 /// replaced (case ignored) by the row's values as text. A value never starts
 /// a printer command: inside field data its "^" and "~" are written with the
 /// field's ^FH escape (a ^FH is added to a field that needs one and has none);
-/// the layout's own text is left as it is.
+/// the layout's own text is left as it is. `<<ZPL COLUMN>>` marks a column that
+/// carries ZPL on purpose (a ^GFA logo, text already escaped for the layout's
+/// ^FH): its value goes in unescaped, as if the layout had written it.
 QString PreencherModelo(QString modelo, const QStringList &colunas, const QVector<QVariant> &valores);
 
 } // namespace tervo

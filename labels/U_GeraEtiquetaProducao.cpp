@@ -225,16 +225,19 @@ void TGeraEtiquetaTesteira::Executar()
             if (!impressa && etiqueta.seta2ViaImpressa)
                 DesmarcarSegundaVia(dataBaseNameThread, etiqueta);
         }
-        etiqueta.retornoValidacaoTesteira = validouEtq;
+        // A label whose lot entry was cancelled (a shelf failure, say) may still
+        // have printed, but the box it stands for is not registered.
+        const bool desfeita = cancelada && etiqueta.geraLoteEntrada;
+        etiqueta.retornoValidacaoTesteira = validouEtq && !desfeita;
         atualizarTela();
-        if (validouEtq && (etiquetaImpressa || !etiqueta.imprimeTesteira)) {
+        if (validouEtq && !desfeita && (etiquetaImpressa || !etiqueta.imprimeTesteira)) {
             if (QWidget *painel = etiqueta.pnlConfirmaPesagem) {
                 runOnUiThread([painel] { painel->setVisible(true), painel->repaint(); }, true);
                 QThread::msleep(800);
                 runOnUiThread([painel] { painel->setVisible(false); }, true);
             }
         } else {
-            etiqueta.retornoValidacaoTesteira = etiquetaImpressa;
+            etiqueta.retornoValidacaoTesteira = etiquetaImpressa && !desfeita;
         }
     }
 }

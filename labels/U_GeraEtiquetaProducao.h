@@ -33,8 +33,11 @@ public:
     bool ParadaSolicitada() const { return m_parar; }
     const std::atomic<bool> &sinalParada() const { return m_parar; }
 
-    /// Outcome of the last label (the run's own copy of the record's flag).
+    /// Outcome of the last label (the run's own copy of the record's flag);
+    /// false for a label whose lot entry was cancelled, printed or not.
     bool retornoValidacaoTesteira() const;
+    /// The last lot entry the run wrote (Null: none stood); after a
+    /// cancellation, the id its reason is kept under.
     QVariant idLoteEntradaGerado() const;
     /// The first message of a run whose messages go to its caller (empty: none).
     QString mensagem() const;

@@ -88,15 +88,26 @@ QStringList DivisorTorfresma::alimentar(const QByteArray &dados)
         }
         if (!m_descartando)
             m_pendente += dados.mid(de, corpo);
+        m_tamanho += corpo;
         if (g < 0)
             break;
         if (!m_descartando)
             mensagens << fromCp1252(m_pendente + 'g');
         m_pendente.clear();
+        m_tamanho = 0;
         m_descartando = false;
         de = g + 1;
     }
     return mensagens;
+}
+
+QString DivisorTorfresma::esvaziar()
+{
+    const QString m = m_descartando ? QString() : fromCp1252(m_pendente);
+    m_pendente.clear();
+    m_tamanho = 0;
+    m_descartando = false;
+    return m;
 }
 
 QStringList DivisorAplipack::alimentar(const QByteArray &dados)

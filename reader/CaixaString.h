@@ -20,6 +20,8 @@ struct PartesCaixa {
     QString peso;
 };
 PartesCaixa partesDaCaixa(const QString &caixa);
+/// The fields before the weight, product to separator: what every box string holds.
+constexpr qsizetype kTamanhoAntesDoPeso = 25;
 
 /// A box's weight or piece count as a number: digits, with at most one
 /// `decimal` separator when one is given (none for a count), blanks around.
@@ -29,7 +31,7 @@ std::optional<double> numeroDaCaixa(const QString &texto, QChar decimal = QChar(
 /// The string that stands for an unreadable reader string.
 QString caixaIlegivel();
 /// Length of a reader string that can start a box string; any other is unreadable.
-constexpr qsizetype kTamanhoLeitor = 25;
+constexpr qsizetype kTamanhoLeitor = kTamanhoAntesDoPeso;
 /// The box string of a reader string and the weight read for it: the reader
 /// string, then the weight in grams and "g". An unreadable reader string gives
 /// caixaIlegivel(); with no weight the reader string stands alone.
@@ -50,17 +52,26 @@ QString caixaAplipack(const MensagemAplipack &m, const QString &idPreEtiqueta);
 
 /// Splits a Torfresma TCP stream into box strings: each ends at its "g". A
 /// message of more than `kMaxPendente` bytes before its "g" is lost whole.
+/// A message the controller never ends is let go when it falls silent
+/// (`esvaziar`), so that it does not join the next one.
 class DivisorTorfresma {
 public:
     static constexpr int kMaxPendente = 1024;
     /// Feeds received bytes (Windows-1252); returns the complete messages.
     QStringList alimentar(const QByteArray &dados);
+    /// Whether a message has begun and not ended (an overlong one too).
+    bool pendente() const { return m_tamanho > 0; }
+    /// Bytes received since the last "g", an overlong message's too.
+    qint64 tamanhoPendente() const { return m_tamanho; }
+    /// Lets go of the message begun: its text, empty when it was overlong.
+    QString esvaziar();
     /// Whether the last feed discarded an overlong fragment.
     bool descartou() const { return m_descartou; }
 
 private:
     QByteArray m_pendente;
-    bool m_descartando = false;  // inside an overlong message, until its "g"
+    qint64 m_tamanho = 0;        // bytes since the last "g", held or not
+    bool m_descartando = false;  // inside an overlong message, until its "g" or silence
     bool m_descartou = false;
 };
 

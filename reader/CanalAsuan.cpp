@@ -25,8 +25,8 @@ void CanalAsuan::abrir(CicloCaixa &c, db::Query &, const void *)
         c.vERRO = textoErro(codigo);
         m_janela.setErroThread(true);
         m_janela.setReiniciaThread(false);
+        m_erroAbertura = c.vERRO;  // the row's text; vERRO itself is cleared when the run starts
         c.RegistrarErroConfiguracao(linha);
-        m_falhouAbertura = true;
     };
     m_linha = m_janela.Q_Empresa().FieldByName(QStringLiteral("id_linha_producao")).AsFloat();
     QString tagServer, tagIdent, tagRead, tagWrite;
@@ -118,17 +118,32 @@ QString CanalAsuan::esperarCaixa(CicloCaixa &c)
         return {};
     }
     QString caixa;
+    QString invalido;
     for (int slot = 0; slot < kSlotsLeitura; ++slot) {
         const std::optional<QString> codigo = m_opc->Ler(slot);
         if (!codigo) {
             falhaDeLeitura(c, textoErro(ErroEsteira::E9997));
             return {};
         }
-        if (!codigo->isEmpty())
-            caixa += QChar(codigo->toInt());
+        if (codigo->isEmpty())
+            continue;
+        // A value that is no character code must not become a NUL in the box string.
+        bool ok = false;
+        const int valor = codigo->trimmed().toInt(&ok);
+        if (ok && valor == 0)
+            continue;  // a slot past the box's end: no character, as an empty one
+        if (ok && valor > 0 && valor <= 0xFFFF) {
+            caixa += QChar(valor);
+        } else {
+            caixa += u'?';
+            if (invalido.isEmpty())
+                invalido = QStringLiteral("[%1]=%2").arg(slot).arg(codigo->left(20));
+        }
     }
     // Over only once a whole box reads: a read tag that keeps failing is one outage, one row.
     m_foraDoAr = false;
+    if (!invalido.isEmpty())
+        c.vERRO = textoErro(ErroEsteira::E9997) + QStringLiteral(": ") + invalido;  // the box is rejected, handshake and all
     return caixa;
 }
 

@@ -25,7 +25,7 @@ public:
     void fechar(const void *dono) override;
     bool exigePecas() const override { return true; }
     bool verificaQuantidadeProduzida() const override { return false; }
-    bool falhouAbertura() const override { return m_falhouAbertura; }
+    QString erroAbertura() const override { return m_erroAbertura; }
 
 private:
     /// Writes the handshake tag from the UI thread, as the status steps are.
@@ -37,7 +37,7 @@ private:
     /// Handshake writes queued to the UI thread and not yet done; the
     /// identifier is read only when none is left, so a box is never taken twice.
     std::shared_ptr<std::atomic<int>> m_escritasPendentes = std::make_shared<std::atomic<int>>(0);
-    bool m_falhouAbertura = false;
+    QString m_erroAbertura;  // set while the run is built, read by the reading thread after
     bool m_foraDoAr = false;  // reading thread: the server is unreachable since the last recorded row
     bool m_prontoAvisado = false;  // reading thread: "ready" written again since the outage began
     double m_linha = 0;

@@ -13,6 +13,13 @@ class Query;
 class CicloCaixa;
 class JanelaProducao;
 
+/// The answer to a box: the text meant for the controller, and whether it
+/// reached it (the connection that sent the box may be gone).
+struct RespostaEsteira {
+    QString texto;
+    bool entregue = false;
+};
+
 /// How one conveyor vendor's boxes reach the cycle and how they are answered.
 /// Made, opened and closed on the UI thread (which owns the window's sockets
 /// and ports); `esperarCaixa`, `responder` and the status steps run on the
@@ -33,14 +40,18 @@ public:
     virtual QString esperarCaixa(CicloCaixa &ciclo) = 0;
     /// Answers the box just processed (only the controllers that expect one).
     virtual void responder(CicloCaixa &, bool /*aceita*/) {}
-    /// The last answer sent to the controller (empty for vendors that get none).
-    virtual QString ultimaResposta() const { return {}; }
+    /// The answer to the box just processed (empty for vendors that get none).
+    virtual RespostaEsteira ultimaResposta() const { return {}; }
+    /// The run ends (reading thread): a box taken and not answered is given up,
+    /// so that the controller's re-send of it is processed again.
+    virtual void abandonarCaixa() {}
     /// Status steps of the cycle: waiting for a box, and a box taken.
     virtual void aguardando() = 0;
     virtual void sincronizar() = 0;
-    /// The opening failed and recorded its error row: the run ends at once
-    /// instead of repeating the failure on every pass of the cycle.
-    virtual bool falhouAbertura() const { return false; }
+    /// Why the opening failed (its error row is recorded), empty when it did not:
+    /// the run ends at once instead of repeating the failure on every pass of the cycle.
+    virtual QString erroAbertura() const { return {}; }
+    bool falhouAbertura() const { return !erroAbertura().isEmpty(); }
     /// Tells the controller the station stops (before `fechar`).
     virtual void parando() {}
     /// Closes what `abrir` opened, if the run still owns it.

@@ -80,7 +80,11 @@ void CanalLeitorBalanca::abrir(CicloCaixa &c, db::Query &, const void *dono)
         pacotes.limpar();
         AbrirDispositivoBalanca(m_janela.ComPortBalanca(), r, aviso);
         r.id_parametro_balanca_item = balanca.FieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).AsFloat();
-        DetectarPortaSerial(r, m_janela.ComPortBalanca(), aviso);
+        // A scale not found is no reason to hold the window: the run keeps the configured port.
+        DetectarPortaSerial(r, m_janela.ComPortBalanca(), [this](const QString &m) {
+            qCWarning(lcDispositivo).noquote() << QStringLiteral("Leitor/balança: ") + m.simplified();
+            m_janela.avisarSemBloquear(m);
+        });
         qCInfo(lcDispositivo).noquote() << QStringLiteral("Balança: porta %1 %2").arg(r.PortaComunicacao, m_janela.ComPortBalanca().isOpen() ? QStringLiteral("aberta") : QStringLiteral("não abriu"));
     } else if (r.balancaComunicacao == QLatin1String("I")
                && m_janela.ssClientBalanca().state() != QAbstractSocket::ConnectedState) {

@@ -1,9 +1,12 @@
 #include "CanalTorfresma.h"
 
+#include "CancelamentoLoteEntrada.h"
 #include "CicloCaixa.h"
 #include "Cp1252.h"
+#include "LogCaixa.h"
 #include "LogEstacao.h"
 #include "Query.h"
+#include "RespostasCaixa.h"
 #include "TextoPacote.h"
 #include "TThreadLeitura.h"
 #include "UiThread.h"
@@ -12,6 +15,9 @@
 #include <QHostInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 namespace tervo {
 
@@ -53,6 +59,16 @@ void CanalTorfresma::abrir(CicloCaixa &, db::Query &linha, const void *dono)
     QTcpServer &servidor = m_janela.servidorEsteira();
     servidor.close();
     m_janela.assumirDispositivos(dono);
+    // What a former run's connections sent and it did not take cannot be answered
+    // where it came from: the controller sends again what went unanswered.
+    Mailbox &recebidas = m_janela.vRetornossServerAutomatizacao();
+    int antigas = 0;
+    while (!recebidas.take().isEmpty())
+        ++antigas;
+    recebidas.clear();
+    if (antigas > 0)
+        qCInfo(lcDispositivo).noquote()
+            << QStringLiteral("Torfresma: %1 mensagem(ns) da execução anterior sem resposta descartada(s)").arg(antigas);
     m_hostPermitido = linha.FieldByName(QStringLiteral("host_automatizacao")).AsString();
     m_enderecosPermitidos = enderecosDoHost(m_hostPermitido);
     if (!m_hostPermitido.trimmed().isEmpty() && m_enderecosPermitidos.isEmpty())
@@ -95,7 +111,11 @@ void CanalTorfresma::aceitar()
         qCInfo(lcDispositivo).noquote() << QStringLiteral("Torfresma: controlador conectado de %1:%2").arg(cliente->peerAddress().toString()).arg(cliente->peerPort());
         cliente->setParent(this);
         const quint64 id = m_proximoId++;
-        m_conexoes.insert(id, Conexao{cliente, {}});
+        auto *silencio = new QTimer(cliente);
+        silencio->setSingleShot(true);
+        silencio->setInterval(kSilencioMs);
+        connect(silencio, &QTimer::timeout, this, [this, id] { largar(id); });
+        m_conexoes.insert(id, Conexao{cliente, {}, silencio});
         connect(cliente, &QTcpSocket::readyRead, this, [this, id] { ler(id); });
         connect(cliente, &QTcpSocket::disconnected, this, [this, id] {
             qCInfo(lcDispositivo).noquote() << QStringLiteral("Torfresma: controlador desconectado");
@@ -117,6 +137,38 @@ void CanalTorfresma::ler(quint64 id)
     }
     if (it->divisor.descartou())
         rastro(QStringLiteral("Torfresma: dados sem fim de caixa descartados"));
+    if (it->silencio) {
+        if (it->divisor.pendente())
+            it->silencio->start();
+        else
+            it->silencio->stop();
+    }
+}
+
+void CanalTorfresma::largar(quint64 id)
+{
+    const auto it = m_conexoes.find(id);
+    if (it == m_conexoes.end())
+        return;
+    const qint64 bytes = it->divisor.tamanhoPendente();
+    const QString mensagem = apararPacote(it->divisor.esvaziar());
+    if (mensagem.size() >= kTamanhoAntesDoPeso) {
+        // Every field up to the weight came, then nothing: a weighing sent without
+        // its weight. It is answered as one, not joined to the next box.
+        qCWarning(lcDispositivo).noquote() << QStringLiteral("Torfresma: mensagem sem \"g\" encerrada pelo silêncio do "
+                                                             "controlador, tratada como caixa sem peso: ")
+                                                  + mensagem.simplified().left(80);
+        if (!m_janela.vRetornossServerAutomatizacao().push(mensagem, id))
+            rastro(QStringLiteral("Torfresma: fila cheia, mensagem mais antiga descartada"));
+        return;
+    }
+    if (mensagem.isEmpty() && bytes <= DivisorTorfresma::kMaxPendente)
+        return;  // line ends or blanks after a box
+    const QString texto = QStringLiteral("Torfresma: %1 bytes sem \"g\" descartados após o silêncio do controlador: ")
+                              .arg(bytes)
+                          + (mensagem.isEmpty() ? QStringLiteral("(mensagem longa demais)") : mensagem.simplified().left(80));
+    qCWarning(lcDispositivo).noquote() << texto;
+    rastro(texto);
 }
 
 void CanalTorfresma::descartar(quint64 id)
@@ -131,32 +183,65 @@ void CanalTorfresma::descartar(quint64 id)
 
 QString CanalTorfresma::esperarCaixa(CicloCaixa &ciclo)
 {
+    RespostasCaixa &respostas = m_janela.respostasCaixa();
     QString mensagem;
     quint64 origem = 0;
     const bool chegou = ciclo.esperar([&] {
+        // A box sent again while an ending run still has it waits for that run's answer.
+        for (auto it = m_reenvios.begin(); it != m_reenvios.end();) {
+            const RespostasCaixa::Consulta c = respostas.tomar(it->caixa);
+            if (c.situacao == RespostasCaixa::Situacao::EmAndamento) {
+                ++it;
+                continue;
+            }
+            const Reenvio r = *it;
+            it = m_reenvios.erase(it);
+            if (c.situacao == RespostasCaixa::Situacao::Respondida) {
+                responderReenvio(r.origem, r.caixa, c.resposta);
+                continue;
+            }
+            mensagem = r.caixa;  // given up by that run: processed here
+            origem = r.origem;
+            return true;
+        }
         // Every queued message is looked at: the wait wakes only for new ones.
         for (;;) {
-            const QString m = m_janela.vRetornossServerAutomatizacao().take(&origem);
+            quint64 de = 0;
+            const QString m = m_janela.vRetornossServerAutomatizacao().take(&de);
             if (m.isEmpty())
                 return false;
             if (m.trimmed().isEmpty())
                 continue;
-            if (m == m_janela.vControleValor().value()) {
-                // The same box again: the controller lost its answer. It is not taken
-                // again, but it hears the answer it missed instead of silence.
-                if (!m_ultimaResposta.isEmpty())
-                    enviarDaLeitura(origem, m_ultimaResposta, false);
+            const RespostasCaixa::Consulta c = respostas.tomar(m);
+            if (c.situacao == RespostasCaixa::Situacao::Nova) {
+                mensagem = m;
+                origem = de;
+                return true;
+            }
+            if (c.situacao == RespostasCaixa::Situacao::Respondida) {
+                // The same box again: the controller lost its answer. It is not
+                // taken again, but it hears the answer it missed instead of silence.
+                responderReenvio(de, m, c.resposta);
                 continue;
             }
-            mensagem = m;
-            return true;
+            qCInfo(lcDispositivo).noquote() << QStringLiteral("Torfresma: caixa reenviada ainda em processamento; "
+                                                              "aguarda a resposta: pre-etiqueta=")
+                                                   + partesDaCaixa(m).numeroCaixa;
+            if (m_reenvios.size() >= kMaxReenvios)
+                m_reenvios.removeFirst();
+            m_reenvios.append({m, de});
         }
     });
     if (!chegou)
         return {};
+    m_caixa = mensagem;
     m_origemCaixa = origem;
-    m_ultimaResposta.clear();
+    m_emAndamento = origem;
+    m_ultimaResposta = {};
     m_janela.vControleValor().set(mensagem);
+    // A message let go by the controller's silence has no "g": its weight was never read.
+    if (!mensagem.endsWith(u'g'))
+        ciclo.vERRO = textoErro(ErroEsteira::E0002);
     return mensagem;
 }
 
@@ -173,32 +258,117 @@ bool CanalTorfresma::enviar(quint64 id, const QByteArray &resposta)
 void CanalTorfresma::responder(CicloCaixa &ciclo, bool aceita)
 {
     const QString texto = aceita ? QStringLiteral("200: Transação OK") : QStringLiteral("400: ") + ciclo.vERRO;
-    m_ultimaResposta = texto;
-    enviarDaLeitura(m_origemCaixa, texto, true);
+    using Vale = RespostasCaixa::Vale;
+    // A passing failure (the database out of reach) says nothing of the box: sent again, it is processed again.
+    const Vale vale = aceita ? Vale::Sempre
+                      : ciclo.vERRO.startsWith(QLatin1String("ERROR_9999")) ? Vale::Nunca
+                                                                            : Vale::EnquantoUltima;
+    if (!m_caixa.isEmpty())
+        m_janela.respostasCaixa().responder(m_caixa, texto, vale);
+    m_ultimaResposta = {texto, enviarDaLeitura(m_origemCaixa, texto)};
+    m_caixa.clear();
+    m_origemCaixa = 0;
+    m_emAndamento = 0;
 }
 
-void CanalTorfresma::enviarDaLeitura(quint64 origem, const QString &texto, bool esperar)
+void CanalTorfresma::abandonarCaixa()
+{
+    if (!m_caixa.isEmpty())
+        m_janela.respostasCaixa().abandonar(m_caixa);
+    m_caixa.clear();
+    m_origemCaixa = 0;
+    m_emAndamento = 0;
+    m_reenvios.clear();
+}
+
+bool CanalTorfresma::enviarDaLeitura(quint64 origem, const QString &texto)
 {
     QPointer<CanalTorfresma> canal(this);
+    const auto entregue = std::make_shared<std::atomic<bool>>(false);
     runOnUiThread(
-        [canal, origem, texto] {
-            if (canal && !canal->enviar(origem, toCp1252(texto)))
+        [canal, origem, texto, entregue] {
+            if (!canal)
+                return;
+            *entregue = canal->enviar(origem, toCp1252(texto));
+            if (!*entregue)
                 canal->rastro(QStringLiteral("Torfresma: a conexão que enviou a caixa fechou; resposta não entregue: ")
                               + texto);
+            if (origem != 0 && origem == canal->m_guardada)
+                canal->encerrar(origem);  // kept by a stop for this answer only
         },
-        esperar, m_janela.contexto());
+        true, m_janela.contexto());
+    return *entregue;
+}
+
+void CanalTorfresma::responderReenvio(quint64 origem, const QString &caixa, const QString &resposta)
+{
+    QPointer<CanalTorfresma> canal(this);
+    const QString preEtiqueta = partesDaCaixa(caixa).numeroCaixa;
+    runOnUiThread(
+        [canal, origem, preEtiqueta, resposta] {
+            if (!canal)
+                return;
+            const bool entregue = canal->enviar(origem, toCp1252(resposta));
+            qCInfo(lcCaixa).noquote() << QStringLiteral("caixa reenviada pelo controlador: pre-etiqueta=%1 resposta=%2")
+                                             .arg(preEtiqueta.isEmpty() ? QStringLiteral("-") : preEtiqueta,
+                                                  textoResposta({resposta, entregue}));
+        },
+        false, m_janela.contexto());
 }
 
 void CanalTorfresma::aguardando() { status(QStringLiteral("ERP Disponível - Aguardando...")); }
 
 void CanalTorfresma::sincronizar() { status(QStringLiteral("Lendo Peso...")); }
 
+int CanalTorfresma::limiteGuardaMs() { return limiteEsperaEtiquetaMs() + 15000; }
+
 void CanalTorfresma::fechar(const void *dono)
 {
     QObject::disconnect(m_aceite);
-    for (const quint64 id : m_conexoes.keys())
-        descartar(id);
+    // A stop or a recycle does not take the answer away from the box in flight:
+    // its connection stays until that answer is written on it.
+    const quint64 emAndamento = m_emAndamento.load();
+    for (const quint64 id : m_conexoes.keys()) {
+        const Conexao c = m_conexoes.value(id);
+        if (id != emAndamento || !c.socket || c.socket->state() != QAbstractSocket::ConnectedState) {
+            descartar(id);
+            continue;
+        }
+        if (m_guardada == id)
+            continue;
+        m_guardada = id;
+        if (c.silencio)
+            c.silencio->stop();
+        // No more boxes from it: what it sends now is read and dropped, and sent again elsewhere.
+        c.socket->disconnect(this);
+        connect(c.socket, &QTcpSocket::readyRead, this, [this, id] {
+            const Conexao g = m_conexoes.value(id);
+            if (g.socket && !g.socket->readAll().isEmpty())
+                rastro(QStringLiteral("Torfresma: mensagem recebida durante a parada descartada"));
+        });
+        QTimer::singleShot(limiteGuardaMs(), this, [this, id] {
+            if (m_guardada == id) {
+                m_guardada = 0;
+                descartar(id);
+            }
+        });
+    }
     m_janela.fecharDispositivos(dono);  // only while this run still owns them
+}
+
+void CanalTorfresma::encerrar(quint64 id)
+{
+    const Conexao c = m_conexoes.take(id);
+    if (m_guardada == id)
+        m_guardada = 0;
+    if (!c.socket)
+        return;
+    c.socket->disconnect(this);
+    // After what was written to it, unlike an abort.
+    connect(c.socket, &QAbstractSocket::disconnected, c.socket, &QObject::deleteLater);
+    c.socket->disconnectFromHost();
+    if (c.socket && c.socket->state() == QAbstractSocket::UnconnectedState)
+        c.socket->deleteLater();
 }
 
 } // namespace tervo

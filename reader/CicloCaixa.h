@@ -127,6 +127,7 @@ public:
     bool layout_padrao = true;
     double vIdLoteEntrada = 0;
     QString vNumeroCaixa;       ///< box number of the box registered last
+    QString vMotivoEtiqueta;    ///< why the box's label did not print; empty when it did or there was none
     QString vIdErroRegistrado;  ///< rejected row written inside the box's transaction
     QVariant empresaDaPreEtiqueta;
     QString idAlfa;
@@ -144,12 +145,36 @@ public:
     QString LeituraGenerica(const QString &vString);
 
 private:
+    /// What a registered box wrote besides its production row, so that a box
+    /// cancelled for its label leaves books a re-feed of it can use.
+    struct EscritaCaixa {
+        double loteEntrada = 0;  ///< 0: nothing to cancel
+        double preEtiqueta = 0;
+        /// The separation lot the box joined or opened (0: none), its weight
+        /// there, its label sequence, the lot's day and the pre-label's
+        /// weighing columns as they were before the box.
+        double loteSeparacao = 0, pesoLote = 0, sequenciaEtiqueta = 0;
+        QDateTime dataLote;
+        QVariantMap preEtiquetaAntes;
+        /// The order item the box closed (Null: none), its situation before and
+        /// whether it counts boxes rather than weight.
+        QVariant itemFechado, sequencialProduto, situacaoItemAntes;
+        bool itemPorUnidade = false;
+    };
     /// What a rejected box's production row holds, taken when it is rejected.
     struct LinhaRejeicao {
         QVariant linha, preEtiqueta, loteEntrada, dataProducao, ordem;
         QString stringPlc, mensagem;
-        double loteSemEtiqueta = 0;  ///< lot entry whose label did not print: cancelled with the row
+        EscritaCaixa semEtiqueta;  ///< box whose label did not print: cancelled with the row
     };
+    /// Cancels a box whose label did not print: its lot entry with the print
+    /// failure's reason and, when that entry stood, its lot weight, its
+    /// pre-label's lot data and the closing of its order item.
+    void desfazerCaixa(const EscritaCaixa &caixa);
+    /// SepararLote is about to put the box in lot `lote` with `sequencia`.
+    void lembrarSeparacao(double lote, double sequencia, const QDateTime &dataLote);
+    /// Holds the day's separation lots until the transaction ends (other stations wait).
+    void bloquearLotesDoDia(const QDateTime &dataLote);
     LinhaRejeicao rejeicaoAtual() const;
     QString gravarRejeicao(const LinhaRejeicao &linha);
     void guardarRejeicao(const LinhaRejeicao &linha);
@@ -179,7 +204,8 @@ private:
     void avisarEtiqueta(const QString &mensagem);
 
     std::unique_ptr<TrabalhadorEtiqueta> m_etiquetas;  ///< made at the first label
-    double m_loteEntradaSemEtiqueta = 0;  ///< lot entry to cancel with the box's rejection
+    EscritaCaixa m_escrita;        ///< the writes of the box being processed
+    EscritaCaixa m_caixaSemEtiqueta;  ///< box to cancel with its rejection
     bool m_impressoraEmFalha = false;  ///< the last label did not print
     bool m_avisoAberto = true;         ///< the window may show an outage (a former run's too)
 

@@ -2,6 +2,7 @@
 // Outer joins use ANSI JOIN syntax, which both database backends run.
 #include "ConsultasLeitura.h"
 
+#include "RastreioOrigem.h"
 #include "SqlTokenizer.h"
 
 namespace tervo {
@@ -160,15 +161,9 @@ const QVector<ConsultaLeitura> &consultasDaLeitura()
             "   and l.ativa = 1 and l.utiliza_esteira_automatizada = 1",
             "   and l.codigo_empresa in (select e.codigo_empresa from tervo.empresas_permitidas e)",
             "   and u.usuario = trim(user)"})},
-        {QStringLiteral("Q_ValidarEtiqueta"),
-         L({"select round(nvl(i.fator_rastreabilidade_desossa, 1)",
-            "             * (select count(1) from tervo_pec.carcaca_pesagem c where c.id_item_tabela_pcp = i.id_item_tabela_pcp)",
-            "             - (select nvl(sum(l.quantidade), 0) from tervo_pcp.lote_entrada l",
-            "                 where l.id_tabela_pcp = i.id_tabela_pcp and l.sequencial_produto = i.sequencial_produto), 2)",
-            "       QUANTIDADE_PC_RESTANTE",
-            "  from tervo_pcp.item_tabela_pcp i, tervo_ven.produto p",
-            " where i.id_item_tabela_pcp = :ID_ITEM_TABELA_PCP and p.sequencial_produto = i.sequencial_produto",
-            "   and p.codigo_produto = :CODIGO_PRODUTO"})},
+        // The remaining pieces the label's own check reads: the product's, its group's
+        // and its composition family's boxes all count against the heads that entered.
+        {QStringLiteral("Q_ValidarEtiqueta"), sqlQuantidadePecasRestantes()},
         {QStringLiteral("Q_DestinoOP"),
          L({"select d.id_destino_abate, d.utiliza_separacao_lote, d.qtde_maxima_kg_lote, d.tempo_parada_lote,",
             "       d.coleta_primeira_caixa_lote, d.coleta_ultima_caixa_lote, d.coleta_aleatoria_caixa_lote,",
@@ -194,6 +189,9 @@ const QVector<ConsultaLeitura> &consultasDaLeitura()
             "  sequencia_lote, peso_limite_lote, peso_produzido, total_amostras, situacao)",
             "values (:id_lote_separacao, :codigo_empresa, :data_lote, :sequencial_produto,",
             "  :sequencia_lote, :peso_limite_lote, :peso_produzido, :total_amostras, :situacao)"})},
+        // The production date's pre-labels are those in its lots: a box weighed before
+        // the day's start hour, or for an item of another day, has its lot's date, not
+        // the calendar day it was weighed on.
         {QStringLiteral("Q_PreEtiqueta"),
          L({"select pe.id_pre_etiqueta, pe.id_lote_separacao, pe.data_criacao DATA_CRIACAO,",
             "       pe.amostra_automatica AMOSTRA_AUTOMATICA, pe.data_separacao_amostra DATA_SEPARACAO_AMOSTRA,",
@@ -207,11 +205,11 @@ const QVector<ConsultaLeitura> &consultasDaLeitura()
             "       (select round(avg(x.peso_liquido), 2) from tervo_pcp.pre_etiqueta x",
             "         where x.id_lote_separacao = pe.id_lote_separacao) MEDIA_PESO_LIQUIDO",
             "  from tervo_pcp.pre_etiqueta pe",
-            " where pe.id_lote_separacao is not null",
-            "   and (:SEQUENCIAL_PRODUTO = 0 or pe.sequencial_produto = :SEQUENCIAL_PRODUTO)",
+            "  join tervo_pcp.lote_separacao ls on ls.id_lote_separacao = pe.id_lote_separacao",
+            " where (:SEQUENCIAL_PRODUTO = 0 or pe.sequencial_produto = :SEQUENCIAL_PRODUTO)",
             "   and (:ID_PRE_ETIQUETA = 0 or pe.id_pre_etiqueta = :ID_PRE_ETIQUETA)",
             "   and (:ID_TABELA_PCP = 0 or pe.id_tabela_pcp = :ID_TABELA_PCP)",
-            "   and (:DATA_PRODUCAO is null or trunc(pe.data_criacao) = :DATA_PRODUCAO)",
+            "   and (:DATA_PRODUCAO is null or ls.data_lote = :DATA_PRODUCAO)",
             " order by pe.id_lote_separacao desc, pe.id_pre_etiqueta desc"})},
         {QStringLiteral("Q_AlteraPreEtiqueta"),
          L({"update tervo_pcp.pre_etiqueta set peso_liquido = :peso_liquido, tara = :tara, pecas = :pecas,",

@@ -161,10 +161,12 @@ void CicloCaixa::encerrarEtiquetas() { m_etiquetas.reset(); }
 void CicloCaixa::etiquetaNaoImpressa(const QString &mensagem)
 {
     erro(ErroEsteira::E9992);
-    // Not counted as produced: the rejection cancels the lot entry with the print failure's reason.
-    m_loteEntradaSemEtiqueta = vIdLoteEntrada;
+    // Not counted as produced: the rejection cancels the lot entry with the print
+    // failure's reason, and what came with it, so that the box can be fed again.
+    m_caixaSemEtiqueta = m_escrita;
     m_impressoraEmFalha = true;
-    avisarEtiqueta(mensagem.isEmpty() ? vERRO : mensagem);
+    vMotivoEtiqueta = mensagem.isEmpty() ? vERRO : mensagem;
+    avisarEtiqueta(vMotivoEtiqueta);
 }
 
 void CicloCaixa::avisarEtiqueta(const QString &mensagem)

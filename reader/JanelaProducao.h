@@ -16,6 +16,7 @@ namespace db {
 class Query;
 }
 class DivisorPacotes;
+class RespostasCaixa;
 class TrabalhadorEtiqueta;
 
 /// What the reading thread needs of the station window: its selection and
@@ -45,6 +46,8 @@ public:
     virtual Mailbox &vRetornossClientAutomatizacao() = 0;
     virtual Mailbox &vRetornossServerAutomatizacao() = 0;
     virtual Mailbox &vControleValor() = 0;
+    /// The controller's answers by box string, kept across runs (any thread).
+    virtual RespostasCaixa &respostasCaixa() = 0;
 
     // Flags (any thread).
     virtual void setErroThread(bool erro) = 0;
@@ -68,6 +71,9 @@ public:
     virtual DivisorPacotes &DataPacketBalanca() = 0;
     /// A modal warning captioned ".:: Advertência ::." (UI thread).
     virtual void avisar(const QString &mensagem) = 0;
+    /// The same warning beside the window, for what a run goes on without: it
+    /// holds nothing, and one left open is reused (UI thread).
+    virtual void avisarSemBloquear(const QString &mensagem) = 0;
 
     /// The window as the context of work queued to it (dropped if it is gone).
     virtual QObject *contexto() = 0;

@@ -35,20 +35,33 @@ QString etiqueta(const CicloCaixa &c)
 
 } // namespace
 
+QString textoResposta(const RespostaEsteira &resposta)
+{
+    // What reached the controller, not what was meant for it.
+    if (resposta.texto.isEmpty())
+        return QStringLiteral("-");
+    if (resposta.entregue)
+        return u'"' + resposta.texto + u'"';
+    return QStringLiteral("- nao-entregue=\"%1\"").arg(resposta.texto);
+}
+
 void registrarCaixaNoLog(CicloCaixa &c, const CanalEsteira &canal, double linhaSelecionada)
 {
     if (!lcCaixa().isInfoEnabled())
         return;
     const QString codigo = c.vERRO.isEmpty() ? QStringLiteral("200") : c.vERRO.section(u':', 0, 0).trimmed();
     const QString preEtiqueta = !c.FNumeroCaixa.isEmpty() ? c.FNumeroCaixa : c.idAlfa;
-    QString linha = QStringLiteral("linha=%1 pre-etiqueta=%2 codigo=%3 resposta=\"%4\" lote-entrada=%5 caixa=%6 "
+    QString linha = QStringLiteral("linha=%1 pre-etiqueta=%2 codigo=%3 resposta=%4 lote-entrada=%5 caixa=%6 "
                                    "impressora=%7 etiqueta=%8")
                         .arg(QString::number(c.vLinhaProducao > 0 ? c.vLinhaProducao : linhaSelecionada, 'f', 0), ou(preEtiqueta), ou(codigo),
-                             ou(canal.ultimaResposta()),
+                             textoResposta(canal.ultimaResposta()),
                              c.vIdLoteEntrada > 0 ? QString::number(c.vIdLoteEntrada, 'f', 0) : QStringLiteral("-"),
                              ou(c.vNumeroCaixa), ou(portaImpressora(c)), etiqueta(c));
     if (!c.vERRO.isEmpty())
         linha += QStringLiteral(" erro=\"%1\"").arg(c.vERRO.simplified());
+    // Why, not only that: the printer's own message (its cause is on the line before).
+    if (!c.vMotivoEtiqueta.isEmpty())
+        linha += QStringLiteral(" etiqueta-motivo=\"%1\"").arg(c.vMotivoEtiqueta.simplified());
     qCInfo(lcCaixa).noquote() << linha;
 }
 

@@ -1,8 +1,6 @@
 // The box's lot entry, the production log rows and the closing of an order item.
 #include "CicloCaixa.h"
 
-#include "CancelamentoLoteEntrada.h"
-
 #include "DatabaseRoutines.h"
 #include "FormatSettings.h"
 #include "NumeroCaixa.h"
@@ -64,6 +62,8 @@ void CicloCaixa::RegistrarCaixa()
     p("peso_padrao_real") = vPesoPadraoReal;
     p("id_processo") = vIdProcesso;
     ins.ExecSQL();
+    m_escrita.loteEntrada = vIdLoteEntrada;
+    m_escrita.preEtiqueta = FNumeroCaixa.toDouble();
 
     if (verificaQuantidadeProduzida)
         VerificaQuantidadeProduzida();
@@ -100,8 +100,8 @@ CicloCaixa::LinhaRejeicao CicloCaixa::rejeicaoAtual() const
 
 QString CicloCaixa::gravarRejeicao(const LinhaRejeicao &r)
 {
-    if (r.loteSemEtiqueta > 0)
-        CancelarLoteEntrada(r.loteSemEtiqueta, motivoFalhaImpressao());
+    if (r.semEtiqueta.loteEntrada > 0)
+        desfazerCaixa(r.semEtiqueta);
     const double id = proximoIdProducaoAutomatica();
     db::Query &pa = q("Q_InsereProducao_Automatica");
     pa.ParamByName(QStringLiteral("id_producao_automatica")) = id;
@@ -137,10 +137,13 @@ void CicloCaixa::VerificaQuantidadeProduzida()
     verifica.Add(QStringLiteral("  SELECT * FROM( "));
     verifica.Add(QStringLiteral("   SELECT p.codigo_produto, "));
     verifica.Add(QStringLiteral("          nvl(i.quantidade_produzir,0) quantidade_produzir, "));
-    verifica.Add(porPeso ? QStringLiteral("          (SELECT sum(peso) FROM tervo_pcp.lote_entrada l")
-                         : QStringLiteral("          (SELECT count(1) FROM tervo_pcp.lote_entrada l"));
-    verifica.Add(QStringLiteral("            WHERE l.id_item_tabela_pcp = i.id_item_tabela_pcp"));
-    verifica.Add(QStringLiteral("              AND l.producao = 1) quantidade_produzida"));
+    // The item's lot entries with producao = 1, summed as they are written (the
+    // lot entry's triggers): sum(peso), Null when no entry has a weight, or count(1).
+    verifica.Add(porPeso ? QStringLiteral("          (SELECT CASE WHEN t.caixas_com_peso > 0 THEN t.peso END")
+                         : QStringLiteral("          nvl((SELECT t.caixas"));
+    verifica.Add(QStringLiteral("             FROM tervo_pcp.item_tabela_pcp_produzido t"));
+    verifica.Add(porPeso ? QStringLiteral("            WHERE t.id_item_tabela_pcp = i.id_item_tabela_pcp) quantidade_produzida")
+                         : QStringLiteral("            WHERE t.id_item_tabela_pcp = i.id_item_tabela_pcp), 0) quantidade_produzida"));
     verifica.Add(QStringLiteral("     FROM tervo_pcp.item_tabela_pcp i, tervo_ven.produto p"));
     verifica.Add(QStringLiteral("    WHERE p.sequencial_produto = i.sequencial_produto"));
     verifica.Add(QStringLiteral("      AND i.id_item_tabela_pcp = :id_item_tabela_pcp"));
@@ -153,6 +156,17 @@ void CicloCaixa::VerificaQuantidadeProduzida()
         return;
     if (verifica.FieldByName(QStringLiteral("quantidade_produzir")).AsFloat()
         <= verifica.FieldByName(QStringLiteral("quantidade_produzida")).AsFloat()) {
+        // Kept for a cancellation of this box, which opens the item again.
+        db::Query antes;
+        antes.Add(QStringLiteral("select situacao from tervo_pcp.item_tabela_pcp"));
+        antes.Add(QStringLiteral(" where id_item_tabela_pcp = :id_item_tabela_pcp and sequencial_produto = :sequencial_produto"));
+        antes.ParamByName(QStringLiteral("id_item_tabela_pcp")) = item;
+        antes.ParamByName(QStringLiteral("sequencial_produto")) = FSequencialProduto.toDouble();
+        antes.Open();
+        m_escrita.itemFechado = item;
+        m_escrita.sequencialProduto = FSequencialProduto.toDouble();
+        m_escrita.situacaoItemAntes = antes.IsEmpty() ? QVariant() : antes.FieldByName(QStringLiteral("situacao")).Value();
+        m_escrita.itemPorUnidade = !porPeso;
         db::Query fecha;
         fecha.Add(QStringLiteral(" update /*PRG# 4902*/ tervo_pcp.item_tabela_pcp "));
         fecha.Add(QStringLiteral("    set situacao = 'C' "));

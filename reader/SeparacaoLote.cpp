@@ -25,10 +25,7 @@ void CicloCaixa::SepararLote()
     const QDateTime dataProducao = data_producao.toDateTime();
     // Another station may be filling the same lots: wait for it (until this box commits),
     // so the day's next lot sequence and the lot's weight below are read after its writes.
-    db::Query bloqueio;
-    bloqueio.Add(QStringLiteral("select tervo_pcp.pkg_lote_separacao.bloquear_dia(:data_lote) bloqueado from dual"));
-    bloqueio.ParamByName(QStringLiteral("data_lote")) = dataProducao;
-    bloqueio.Open();
+    bloquearLotesDoDia(dataProducao);
 
     // 2. The current lot, its samples and the newest pre-label of product and order.
     db::Query &lote = q("Q_LoteSeparacao");
@@ -93,10 +90,15 @@ void CicloCaixa::SepararLote()
     const QDateTime agora = agoraDaCaixa();
     const double total = totalPeso + Peso_Gravar;
     const double limite = l("PESO_LIMITE_LOTE").AsFloat();
-    const double pausa = p("DATA_CRIACAO").IsNull() ? 0 : p("DATA_CRIACAO").AsDateTime().secsTo(agora) / 86400.0;
+    // The order's newest pre-label speaks for the current lot only when it is in it.
+    // None (the order's first box of the day, with another order's lot current) or
+    // one in an older lot is no pause measured: the box opens a lot of its own
+    // rather than join one whose label sequence it does not know.
+    const bool noLoteAtual = loteAtual != 0 && !pre.IsEmpty() && p("id_lote_separacao").AsFloat() == loteAtual;
+    const double pausa = noLoteAtual ? p("DATA_CRIACAO").AsDateTime().secsTo(agora) / 86400.0 : 0;
     double idLote = 0, sequencia = 1, automaticas = 0;
-    if ((total <= limite || l("TOTAL_AMOSTRAS").AsFloat() != qtdAmostras) && pausa <= d("tempo_parada_lote").AsFloat()
-        && loteAtual != 0) {
+    if (noLoteAtual && (total <= limite || l("TOTAL_AMOSTRAS").AsFloat() != qtdAmostras)
+        && pausa <= d("tempo_parada_lote").AsFloat()) {
         idLote = loteAtual;
         sequencia = p("ULTIMA_SEQUENCIA").AsFloat() + 1;
         automaticas = p("TOTAL_AMOSTRA_AUTOMATICA").AsFloat();
@@ -195,7 +197,16 @@ void CicloCaixa::SepararLote()
     // 7. Last label of its lot; the update runs whatever the sample decided.
     a("ultima_etiqueta_lote") = (l("TOTAL_AMOSTRAS").AsFloat() == qtdAmostras || produzido + media >= quantidadeProduzir) ? 1 : 0;
     a("id_pre_etiqueta") = FNumeroCaixa.toDouble();
+    lembrarSeparacao(idLote, sequencia, dataProducao);
     altera.ExecSQL();
+}
+
+void CicloCaixa::bloquearLotesDoDia(const QDateTime &dataLote)
+{
+    db::Query bloqueio;
+    bloqueio.Add(QStringLiteral("select tervo_pcp.pkg_lote_separacao.bloquear_dia(:data_lote) bloqueado from dual"));
+    bloqueio.ParamByName(QStringLiteral("data_lote")) = dataLote;
+    bloqueio.Open();
 }
 
 } // namespace tervo

@@ -99,6 +99,7 @@ void TThreadLeitura::run()
         std::lock_guard lock(m_erroMutex);
         m_erroFinal = QString::fromLocal8Bit(e.what());
     }
+    m_canal->abandonarCaixa();
     m_ciclo->encerrarEtiquetas();
     if (!erroFinal().isEmpty()) {
         // A run that died must not leave the window looking like it runs.
@@ -117,6 +118,10 @@ void TThreadLeitura::Execute()
     CicloCaixa &c = *m_ciclo;
     if (m_canal->falhouAbertura()) {
         // The set-up failure has its row: show it and end the run rather than fail every pass.
+        {
+            std::lock_guard lock(m_erroMutex);
+            m_erroFinal = m_canal->erroAbertura();  // the window says why the run stopped
+        }
         ExecutaBotaoAtualizar();
         m_janela.setErroThread(true);
         m_janela.setReiniciaThread(false);

@@ -13,6 +13,7 @@ void CicloCaixa::ProcessarCaixa()
     vNumeroCaixa.clear();
     vIdLoteEntrada = 0;  // only this box's own, drawn inside its transaction, is ever cancelled below
     m_agora = QDateTime();  // read again inside this box's transaction
+    m_escrita = {};
     try {
         db::Transaction caixa;
         ValidarCaixa();
@@ -28,10 +29,10 @@ void CicloCaixa::ProcessarCaixa()
         // Unless the connection was lost on the COMMIT's way back: the server may
         // have made it. The controller hears "400" and the box gets no label, so
         // its lot entry, if it stands, is cancelled with its rejected row as an
-        // unprinted box's is (a deleted entry that was never made deletes nothing;
+        // unprinted box's is (an entry that was never made is not there to cancel;
         // the server's sequence never gives its number to another box).
         if (dynamic_cast<const db::ConnectionLost *>(&falha) && vIdLoteEntrada > 0)
-            m_loteEntradaSemEtiqueta = vIdLoteEntrada;
+            m_caixaSemEtiqueta = m_escrita;
         vIdLoteEntrada = 0;
         vNumeroCaixa.clear();
         vIdErroRegistrado.clear();
@@ -48,7 +49,7 @@ QString CicloCaixa::RegistrarRejeicao()
     if (!vIdErroRegistrado.isEmpty())
         return std::exchange(vIdErroRegistrado, QString());
     LinhaRejeicao linha = rejeicaoAtual();
-    linha.loteSemEtiqueta = std::exchange(m_loteEntradaSemEtiqueta, 0);
+    linha.semEtiqueta = std::exchange(m_caixaSemEtiqueta, {});
     if (bancoIndisponivel()) {
         // Not another wait for the database before the controller hears the answer.
         guardarRejeicao(linha);

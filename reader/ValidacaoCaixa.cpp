@@ -19,6 +19,18 @@ std::optional<qlonglong> inteiro(const QString &texto)
     const qlonglong v = texto.trimmed().toLongLong(&ok);
     return ok ? std::optional<qlonglong>(v) : std::nullopt;
 }
+
+/// A pre-label as printed: its digits and nothing else (no sign, no blanks),
+/// so "+000100007" is not read as the pre-label 100007.
+std::optional<qlonglong> soDigitos(const QString &texto)
+{
+    if (texto.isEmpty())
+        return std::nullopt;
+    for (const QChar c : texto)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    return inteiro(texto);
+}
 } // namespace
 
 void CicloCaixa::LimpaDadosCaixa()
@@ -41,6 +53,7 @@ void CicloCaixa::LimpaDadosCaixa()
     data_abate = QVariant();
     numero_op.clear();
     vIdLoteEntrada = 0;
+    vMotivoEtiqueta.clear();
     vPesoPadraoReal = 0;
     vIdProcesso = 0;
     m_agora = QDateTime();
@@ -64,16 +77,19 @@ void CicloCaixa::ValidarCaixa()
     if (!produto || *produto == 0)
         erro(ErroEsteira::E0001);
     FNumeroCaixa = partes.numeroCaixa;
-    const auto preEtiqueta = inteiro(FNumeroCaixa);
+    const auto preEtiqueta = soDigitos(FNumeroCaixa);
     if (vERRO.isEmpty() && (FNumeroCaixa.isEmpty() || FNumeroCaixa == QLatin1String("0000000000") || !preEtiqueta))
         erro(ErroEsteira::E0001);
-    // 3. A box already registered.
+    // 3. A box already registered. Not one whose lot entry was cancelled because
+    // its label did not print: that box is registered when it is fed again.
     if (vERRO.isEmpty()) {
         db::Query &aux = q("Q_Aux");
         aux.Close();
-        aux.SQL() = QStringList{QStringLiteral(" select id_lote_entrada from tervo_pcp.producao_automatica"),
-                                QStringLiteral("  where id_pre_etiqueta = :id_pre_etiqueta"),
-                                QStringLiteral("  and id_lote_entrada is not null")};
+        aux.SQL() = QStringList{QStringLiteral(" select pa.id_lote_entrada from tervo_pcp.producao_automatica pa"),
+                                QStringLiteral("  where pa.id_pre_etiqueta = :id_pre_etiqueta"),
+                                QStringLiteral("  and pa.id_lote_entrada is not null"),
+                                QStringLiteral("  and not exists (select 1 from tervo_pcp.lote_entrada_nao_impresso n"),
+                                QStringLiteral("                   where n.id_lote_entrada = pa.id_lote_entrada)")};
         aux.ParamByName(QStringLiteral("id_pre_etiqueta")) = double(*preEtiqueta);
         aux.Open();
         if (!aux.IsEmpty())

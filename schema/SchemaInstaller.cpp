@@ -74,6 +74,25 @@ QString resourceText(const QString &path)
     return QString::fromUtf8(f.readAll());
 }
 
+// The order items' running totals recomputed from their lot entries: filled on a
+// database that had entries before the totals existed, and mended on any other.
+// PostgreSQL holds the entries still meanwhile (the share lock waits for boxes
+// being written and keeps new ones out until the installer commits).
+void recomputeProducedTotals(Database &database)
+{
+    const BackendKind kind = database.kind();
+    const QString totais = nativeName(kind, QStringLiteral("tervo_pcp"), QStringLiteral("item_tabela_pcp_produzido"));
+    const QString entradas = nativeName(kind, QStringLiteral("tervo_pcp"), QStringLiteral("lote_entrada"));
+    if (kind == BackendKind::Postgres)
+        database.executeScript(QStringLiteral("LOCK TABLE %1 IN SHARE MODE").arg(entradas));
+    database.executeScript(QStringLiteral("DELETE FROM %1").arg(totais));
+    database.executeScript(
+        QStringLiteral("INSERT INTO %1 (id_item_tabela_pcp, caixas, peso, caixas_com_peso)"
+                       " SELECT id_item_tabela_pcp, count(*), coalesce(sum(peso), 0), count(peso) FROM %2"
+                       " WHERE producao = 1 AND id_item_tabela_pcp IS NOT NULL GROUP BY id_item_tabela_pcp")
+            .arg(totais, entradas));
+}
+
 } // namespace
 
 int schemaVersion(Database &database)
@@ -166,6 +185,7 @@ InstallResult installSchema(Database &database)
                 database.executeScript(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS %1.%2").arg(s.schema, s.name));
             database.executeScript(resourceText(QStringLiteral(":/tervo/schema/postgres_routines.sql")));
         }
+        recomputeProducedTotals(database);
         if (result.previousVersion < kSchemaVersion)
             database.execute(QStringLiteral("insert into tervo.versao_esquema (versao, data_atualizacao) values (:v, sysdate)"),
                              {{QStringLiteral("V"), kSchemaVersion}});

@@ -11,7 +11,9 @@ namespace tervo::schema {
 
 /// Version of the schema this build creates; a database at an older version is
 /// brought up to date by `installSchema`.
-constexpr int kSchemaVersion = 1;
+/// 2: production records take their change counter on insert too, and the
+/// monitor reads from the counters' horizon.
+constexpr int kSchemaVersion = 2;
 
 struct InstallResult {
     int previousVersion = 0;  ///< 0: the database was empty

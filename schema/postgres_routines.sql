@@ -732,17 +732,26 @@ END $$;
 CREATE OR REPLACE TRIGGER tg_lote_entrada_nao_impressao AFTER DELETE ON tervo_pcp.lote_entrada
     FOR EACH ROW EXECUTE FUNCTION tervo_pcp.pkg_lote_entrada__registrar_nao_impressao();
 
--- A changed production record, or a change to its lot entry's shown columns,
--- takes the next value of its change counter, so that the monitor re-reads it.
+-- A production record written, inserted or changed (also through its lot
+-- entry's shown columns), takes as its change counter the id of the transaction
+-- that writes it, so that the monitor reads it again. Ids and sequence values are
+-- drawn before their commit, in another order; so the monitor does not read from
+-- the highest counter it has seen but from horizonte_versao: the lowest
+-- transaction id still running when it last read. Every transaction below that
+-- had ended by then, and what it committed was read.
 CREATE OR REPLACE FUNCTION tervo_pcp.tg_producao_automatica_versao() RETURNS trigger
     LANGUAGE plpgsql AS $$
 BEGIN
-    NEW.versao := nextval('tervo_pcp.sq_versao_producao_automatica');
+    NEW.versao := pg_current_xact_id()::text::numeric;
     RETURN NEW;
 END $$;
 CREATE OR REPLACE TRIGGER tg_producao_automatica_versao
-    BEFORE UPDATE ON tervo_pcp.producao_automatica
+    BEFORE INSERT OR UPDATE ON tervo_pcp.producao_automatica
     FOR EACH ROW EXECUTE FUNCTION tervo_pcp.tg_producao_automatica_versao();
+
+-- Stable, so that it sees the snapshot of the statement that calls it.
+CREATE OR REPLACE FUNCTION tervo_pcp.pkg_producao_automatica__horizonte_versao() RETURNS numeric
+    LANGUAGE sql STABLE AS $$ SELECT pg_snapshot_xmin(pg_current_snapshot())::text::numeric $$;
 
 CREATE OR REPLACE FUNCTION tervo_pcp.tg_lote_entrada_monitor() RETURNS trigger
     LANGUAGE plpgsql AS $$
@@ -767,3 +776,28 @@ BEGIN
     PERFORM pg_advisory_xact_lock(724310, to_char(p_data_lote, 'YYYYMMDD')::integer);
     RETURN 1;
 END $$;
+
+-- An order item's produced boxes and weight (its lot entries with producao = 1)
+-- follow every insert, delete and change of a lot entry in the writer's own
+-- transaction, so they equal the entries' sum at every commit.
+CREATE OR REPLACE FUNCTION tervo_pcp.tg_lote_entrada_produzido() RETURNS trigger
+    LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_OP <> 'INSERT' AND OLD.producao = 1 AND OLD.id_item_tabela_pcp IS NOT NULL THEN
+        UPDATE tervo_pcp.item_tabela_pcp_produzido
+           SET caixas = caixas - 1, peso = peso - coalesce(OLD.peso, 0),
+               caixas_com_peso = caixas_com_peso - CASE WHEN OLD.peso IS NULL THEN 0 ELSE 1 END
+         WHERE id_item_tabela_pcp = OLD.id_item_tabela_pcp;
+    END IF;
+    IF TG_OP <> 'DELETE' AND NEW.producao = 1 AND NEW.id_item_tabela_pcp IS NOT NULL THEN
+        INSERT INTO tervo_pcp.item_tabela_pcp_produzido AS t (id_item_tabela_pcp, caixas, peso, caixas_com_peso)
+        VALUES (NEW.id_item_tabela_pcp, 1, coalesce(NEW.peso, 0), CASE WHEN NEW.peso IS NULL THEN 0 ELSE 1 END)
+        ON CONFLICT (id_item_tabela_pcp) DO UPDATE
+           SET caixas = t.caixas + 1, peso = t.peso + excluded.peso,
+               caixas_com_peso = t.caixas_com_peso + excluded.caixas_com_peso;
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE OR REPLACE TRIGGER tg_lote_entrada_produzido
+    AFTER INSERT OR DELETE OR UPDATE OF producao, peso, id_item_tabela_pcp ON tervo_pcp.lote_entrada
+    FOR EACH ROW EXECUTE FUNCTION tervo_pcp.tg_lote_entrada_produzido();

@@ -23,7 +23,7 @@ if grep -E '\.(a|h)$|/include/' <<<"$files"; then fail "arquivos de desenvolvime
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for d in libqt6core6 libqt6widgets6 libqt6network6 libqt6serialport6 libqt6printsupport6 qt6-qpa-plugins \
-         libsqlite3-0 libpq5 libcups2; do
+         libsqlite3-0 libpq5 libcups2 libzint2.11; do
   grep -qE "(^|, )$d( |,|$)" <<<"$depends" || fail "dependência ausente: $d"
 done
 if grep -qE -- '-dev( |,|$)' <<<"$depends"; then fail "dependência de desenvolvimento: $depends"; fi

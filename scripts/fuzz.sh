@@ -14,7 +14,7 @@ smoke=0
 if [ "${1:-}" = "--smoke" ]; then smoke=1; shift; fi
 seconds=${1:-$([ $smoke = 1 ] && echo 20 || echo 60)}
 build=${TERVO_FUZZ_BUILD_DIR:-$root/build-fuzz}
-targets=(caixa aplipack leitor balanca pacotes sql parametros zpl cp1252 url opcua)
+targets=(caixa aplipack leitor balanca pacotes sql parametros zpl cp1252 url opcua zpl_render)
 
 "$root/scripts/install-deps.sh"
 if ! dpkg-query -W -f='${Status}' clang libclang-rt-dev 2>/dev/null | grep -q "install ok installed.*install ok installed"; then
@@ -38,10 +38,13 @@ cmake --build "$build" --target fuzz_targets -j"$(nproc)" >"$build/build.log" 2>
 # page, and the page faults cost several times the parsing (use after free is
 # still caught within an input and well beyond).
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:quarantine_size_mb=8" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Fontconfig's patterns that Qt's font database keeps for the process, filled as
+# the label picture meets new characters, are not leaks of ours.
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp"
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$build/artifacts" "$build/logs"
 failed=0
-printf '%-11s %12s %9s %6s %8s %8s\n' target executions exec/s cov features crashes
+printf '%-12s %12s %9s %6s %8s %8s\n' target executions exec/s cov features crashes
 for t in "${targets[@]}"; do
   if [ $smoke = 1 ]; then
     corpus=$(mktemp -d)
@@ -61,7 +64,7 @@ for t in "${targets[@]}"; do
   ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
   crashes=$(grep -c 'Test unit written to' "$log" || true)
   if [ "$status" != 0 ] && [ "$crashes" = 0 ]; then crashes=1; fi
-  printf '%-11s %12s %9s %6s %8s %8s\n' "$t" "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "$crashes"
+  printf '%-12s %12s %9s %6s %8s %8s\n' "$t" "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "$crashes"
   if [ "$status" != 0 ] || [ "$crashes" != 0 ]; then
     failed=1
     echo "--- $t: $log" >&2

@@ -17,7 +17,9 @@ cleanup() { "$root/scripts/pg-cluster.sh" stop "$pgdir/data" || true; rm -rf "$p
 trap cleanup EXIT
 export TERVO_BENCH_PG_URL
 # Durable, as a plant's server runs.
-TERVO_BENCH_PG_URL=$(TERVO_PG_FSYNC=on "$root/scripts/pg-cluster.sh" start "$pgdir/data" $(( 20000 + RANDOM % 20000 )))
+# TERVO_BENCH_PG_PORT: a port no other cluster on this machine uses (default: a random one).
+TERVO_BENCH_PG_URL=$(TERVO_PG_FSYNC=on "$root/scripts/pg-cluster.sh" start "$pgdir/data" \
+    "${TERVO_BENCH_PG_PORT:-$(( 20000 + RANDOM % 20000 ))}")
 echo "máquina: $(nproc) núcleos ($(uname -m)), carga $(cut -d' ' -f1-3 /proc/loadavg)"
 "$build/bench/bench_monitor"
 "$build/bench/bench_ciclo" "$@"

@@ -27,6 +27,14 @@ if [ "$line" = 9 ] && [ "$boxes" -gt 0 ]; then
   node "$root/tools/simulador-asuan/simulador.js" --porta 4841 --primeira "$(( 80001 + RANDOM % 100 ))" \
     --quantidade "$boxes" > "$var/simulador-asuan.log" 2>&1 &
   sim_pid=$!
+  # node takes a few seconds to listen; a station started before that finds its
+  # OPC server refusing the connection and ends its run.
+  for _ in $(seq 1 300); do
+    grep -q '^ouvindo em' "$var/simulador-asuan.log" 2>/dev/null && break
+    kill -0 "$sim_pid" 2>/dev/null || { cat "$var/simulador-asuan.log" >&2; echo "O simulador do CLP Asuan terminou." >&2; exit 1; }
+    sleep 0.1
+  done
+  grep -q '^ouvindo em' "$var/simulador-asuan.log" || { echo "O simulador do CLP Asuan não abriu a porta 4841 em 30 s." >&2; exit 1; }
   echo "Simulador do CLP Asuan: caixas em $var/simulador-asuan.log"
 elif [ "$boxes" -gt 0 ]; then
   "$bin/tervo-sim-torfresma" --port 5101 --count "$boxes" --rate 2 --first "$(( 56789 + RANDOM % 100 ))" \

@@ -116,19 +116,26 @@ namespace {
 // would read it as a range over the whole key.
 // The unary plus keeps SQLite off the pre-label index for the rows without one:
 // they share one key (null) across every day.
+// Each row carries the statement's own horizon of change counters (see
+// tervo_pcp.pkg_producao_automatica.horizonte_versao): the next refresh reads from it.
 QStringList monitor(const char *periodo, const char *filtro)
 {
     const char *dataCriacao =
         "replace(replace(replace(cast(pa.data_criacao as varchar(19)), '-', ''), ' ', ''), ':', '') data_criacao,";
+    const char *horizonte =
+        "       (select tervo_pcp.pkg_producao_automatica.horizonte_versao() from dual) horizonte";
+    // A record whose lot entry was cancelled for its label says so, with the reason.
     return L({"select pa.id_producao_automatica, cast(pa.id_pre_etiqueta as varchar(20)) id_pre_etiqueta,",
-              "       pa.id_linha_producao,", dataCriacao, " pa.mensagem_erro mensagem,",
+              "       pa.id_linha_producao,", dataCriacao,
+              " pa.mensagem_erro || coalesce((select ' (cancelado: ' || max(n.motivo) || ')'",
+              "   from tervo_pcp.lote_entrada_nao_impresso n where n.id_lote_entrada = pa.id_lote_entrada), '') mensagem,",
               "       replace(replace(replace(cast(le.data_etiqueta as varchar(19)), '-', ''), ' ', ''), ':', '')"
               " data_etiqueta,",
               "       nvl(le.id_tabela_pcp, pa.id_tabela_pcp) op, le.numero_caixa,",
               "       le.peso + case when nvl(pr.tara_producao, 0) <> 0 then pr.tara_producao else le.tara_total end peso,",
               "       case when nvl(pr.tara_producao, 0) <> 0 then pr.tara_producao else le.tara_total end tara,",
               "       nvl(le.peso, pe.peso_liquido) peso_liquido, pr.codigo_produto, pr.descricao descproduto,",
-              "       le.quantidade qtd_pecas, pa.versao",
+              "       le.quantidade qtd_pecas,", horizonte,
               "  from tervo_pcp.producao_automatica pa",
               " cross join tervo_pcp.pre_etiqueta pe",
               " cross join tervo_ven.produto pr",
@@ -138,8 +145,9 @@ QStringList monitor(const char *periodo, const char *filtro)
               "   and (:id_linha_producao = 0 or pa.id_linha_producao = :id_linha_producao)",
               "   and pa.origem_automatica = 1", filtro,
               "union",
+              // A record without a pre-label is a time and a message: no box, so no order either.
               "select pa.id_producao_automatica, null, pa.id_linha_producao,", dataCriacao, " pa.mensagem_erro, null,",
-              "       pa.id_tabela_pcp, null, null, null, null, null, null, null, pa.versao",
+              "       null, null, null, null, null, null, null, null,", horizonte,
               "  from tervo_pcp.producao_automatica pa",
               " where +pa.id_pre_etiqueta is null", periodo,
               "   and (:id_linha_producao = 0 or pa.id_linha_producao = :id_linha_producao)", filtro,
@@ -155,10 +163,12 @@ QStringList mainTable()
 QStringList mainTableNovos()
 {
     // The day's range is read through coalesce() so that the planners find the
-    // few new or changed records by their id and counter, not the whole day.
+    // few new or changed records by their counter, not the whole day. Not by id:
+    // ids are drawn before their commit, and a record that commits after a newer
+    // one was shown has a lower id.
     return monitor("   and coalesce(pa.data_criacao, :data_seguinte) >= :data_criacao"
                    " and coalesce(pa.data_criacao, :data_seguinte) < :data_seguinte",
-                   "   and (pa.id_producao_automatica > :ultimo_id or pa.versao > :versao)");
+                   "   and pa.versao >= :horizonte");
 }
 
 QStringList listError()

@@ -15,8 +15,9 @@ QStringList parametrosPLC();
 /// The production monitor: every automatic production record of a day and
 /// line, newest first (`:data_criacao`, `:data_seguinte`, `:id_linha_producao`).
 QStringList mainTable();
-/// The same rows of the day and line that are newer than `:ultimo_id` or were
-/// changed after `:versao` (the change counter kept on each record).
+/// The same rows of the day and line written (inserted or changed) by a
+/// transaction that had not ended when a read saw the horizon `:horizonte`
+/// (each row of either statement carries its own in `horizonte`).
 QStringList mainTableNovos();
 /// The constant table of conveyor error codes for the report.
 QStringList listError();

@@ -34,6 +34,21 @@ void TF_ProducaoAutomatizada::avisar(const QString &mensagem)
     QMessageBox::warning(this, QStringLiteral(".:: Advertência ::."), mensagem);
 }
 
+void TF_ProducaoAutomatizada::avisarSemBloquear(const QString &mensagem)
+{
+    // A recycle every 25 minutes would otherwise stack one box per run, or hold the line on one.
+    mostrarStatus(mensagem.simplified());
+    if (!m_avisoDispositivo) {
+        m_avisoDispositivo = new QMessageBox(QMessageBox::Warning, QStringLiteral(".:: Advertência ::."), QString(),
+                                             QMessageBox::Ok, this);  // owned by the window, deleted when closed
+        m_avisoDispositivo->setObjectName(QStringLiteral("avisoDispositivo"));
+        m_avisoDispositivo->setAttribute(Qt::WA_DeleteOnClose);
+        m_avisoDispositivo->setModal(false);
+    }
+    m_avisoDispositivo->setText(mensagem);
+    m_avisoDispositivo->show();
+}
+
 void TF_ProducaoAutomatizada::fecharDispositivos(const void *dono)
 {
     if (dono && dono != m_donoDispositivos)

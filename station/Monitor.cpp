@@ -96,8 +96,11 @@ void TF_ProducaoAutomatizada::atualizarMonitorAgora()
 {
     // Requests that arrive while this one runs ask for the next.
     m_atualizacaoPedida = false;
-    if (!m_monitorCarregado || m_diaMonitor != edtDataProducao->date() || m_linhaMonitor != linhaDoMonitor()) {
-        btnatualizarClick();  // another day or line: the whole day
+    // Another day or line: the whole day. So too while no read has returned a row
+    // (none gave a horizon to read from): the day holds nothing or little then.
+    if (!m_monitorCarregado || m_diaMonitor != edtDataProducao->date() || m_linhaMonitor != linhaDoMonitor()
+        || m_monitor->horizonte() == 0) {
+        btnatualizarClick();
         return;
     }
     ++m_atualizacoesMonitor;
@@ -108,8 +111,7 @@ void TF_ProducaoAutomatizada::atualizarMonitorAgora()
     m_monitorNovos.ParamByName(QStringLiteral("data_criacao")) = inicio;
     m_monitorNovos.ParamByName(QStringLiteral("data_seguinte")) = inicio.addDays(1);
     m_monitorNovos.ParamByName(QStringLiteral("id_linha_producao")) = m_linhaMonitor;
-    m_monitorNovos.ParamByName(QStringLiteral("ultimo_id")) = double(m_monitor->ultimoId());
-    m_monitorNovos.ParamByName(QStringLiteral("versao")) = double(m_monitor->ultimaVersao());
+    m_monitorNovos.ParamByName(QStringLiteral("horizonte")) = m_monitor->horizonte();
     m_monitorNovos.Open();
     m_monitor->mesclar(m_monitorNovos.Rows());
     m_monitorNovos.Close();

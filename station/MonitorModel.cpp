@@ -84,17 +84,21 @@ void MonitorModel::mapearColunas(const QStringList &colunas)
     for (const ColunaMonitor &c : kColunas)
         m_colunas << indice(c.campo);
     m_colunaId = indice("id_producao_automatica");
-    m_colunaVersao = indice("versao");
+    m_colunaHorizonte = indice("horizonte");
 }
 
-MonitorModel::Linha MonitorModel::converter(const QVector<QVariant> &linha) const
+MonitorModel::Linha MonitorModel::converter(const QVector<QVariant> &linha)
 {
+    static_assert(std::size(kColunas) == kColunasGrade, "a row keeps one cell per grid column");
     Linha l;
     l.id = m_colunaId >= 0 ? linha[m_colunaId].toLongLong() : 0;
-    l.valores.reserve(m_colunas.size());
-    for (int coluna : m_colunas)
-        l.valores << (coluna >= 0 ? linha[coluna] : QVariant());
-    const QVariant &criacao = l.valores[0];
+    for (int c = 0; c < kColunasGrade; ++c) {
+        const int coluna = m_colunas[c];
+        const CelulasMonitor::Celula guardada = m_celulas.guardar(coluna >= 0 ? linha[coluna] : QVariant());
+        l.valores[c] = guardada.valor;
+        l.tipos[c] = guardada.tipo;
+    }
+    const QVariant criacao = m_colunas[0] >= 0 ? linha[m_colunas[0]] : QVariant();
     if (criacao.typeId() == QMetaType::QDateTime) {
         const QDateTime dt = criacao.toDateTime();
         l.dia = dt.date();
@@ -105,12 +109,17 @@ MonitorModel::Linha MonitorModel::converter(const QVector<QVariant> &linha) cons
     return l;
 }
 
-void MonitorModel::reindexar()
+size_t MonitorModel::posicao(qint64 id) const
 {
-    m_indice.clear();
-    m_indice.reserve(qsizetype(m_linhas.size()));
-    for (size_t i = 0; i < m_linhas.size(); ++i)
-        m_indice.insert(m_linhas[i].id, i);
+    const auto pos = std::lower_bound(m_linhas.begin(), m_linhas.end(), id, [](const Linha &a, qint64 i) { return a.id < i; });
+    return pos != m_linhas.end() && pos->id == id ? size_t(pos - m_linhas.begin()) : m_linhas.size();
+}
+
+void MonitorModel::lerHorizonte(const db::ResultSet &linhas)
+{
+    // No row, no horizon: the one before still holds (it only reads more).
+    if (m_colunaHorizonte >= 0 && !linhas.rows.isEmpty())
+        m_horizonte = linhas.rows.first()[m_colunaHorizonte].toLongLong();
 }
 
 void MonitorModel::setLinhas(const db::ResultSet &linhas)
@@ -118,18 +127,17 @@ void MonitorModel::setLinhas(const db::ResultSet &linhas)
     beginResetModel();
     mapearColunas(linhas.columns);
     m_linhas.clear();
+    m_linhas.shrink_to_fit();
+    m_celulas.limpar();
     m_linhas.reserve(size_t(linhas.rows.size()));
-    m_versao = 0;
+    m_horizonte = 0;
+    lerHorizonte(linhas);
     // The statement gives the newest first.
-    for (auto linha = linhas.rows.crbegin(); linha != linhas.rows.crend(); ++linha) {
+    for (auto linha = linhas.rows.crbegin(); linha != linhas.rows.crend(); ++linha)
         m_linhas.push_back(converter(*linha));
-        if (m_colunaVersao >= 0)
-            m_versao = qMax(m_versao, (*linha)[m_colunaVersao].toLongLong());
-    }
     const auto porId = [](const Linha &a, const Linha &b) { return a.id < b.id; };
     if (!std::is_sorted(m_linhas.begin(), m_linhas.end(), porId))
         std::sort(m_linhas.begin(), m_linhas.end(), porId);
-    reindexar();
     endResetModel();
 }
 
@@ -137,14 +145,12 @@ void MonitorModel::mesclar(const db::ResultSet &linhas)
 {
     if (m_colunas.isEmpty())
         mapearColunas(linhas.columns);
+    lerHorizonte(linhas);
     std::vector<Linha> novas;
     for (const auto &linha : linhas.rows) {
         Linha l = converter(linha);
-        if (m_colunaVersao >= 0)
-            m_versao = qMax(m_versao, linha[m_colunaVersao].toLongLong());
-        const auto existente = m_indice.constFind(l.id);
-        if (existente != m_indice.constEnd()) {
-            const size_t i = *existente;
+        const size_t i = posicao(l.id);
+        if (i < m_linhas.size()) {
             m_linhas[i] = std::move(l);
             const int r = linhaDaVista(i);
             emit dataChanged(index(r, 0), index(r, columnCount() - 1));
@@ -166,15 +172,11 @@ void MonitorModel::mesclar(const db::ResultSet &linhas)
         m_linhas.insert(pos, std::move(*it));
         endInsertRows();
     }
-    if (atrasadas != novas.begin())
-        reindexar();
     const int quantas = int(novas.end() - atrasadas);
     if (quantas > 0) {
         beginInsertRows({}, 0, quantas - 1);
-        for (auto it = atrasadas; it != novas.end(); ++it) {
-            m_indice.insert(it->id, m_linhas.size());
+        for (auto it = atrasadas; it != novas.end(); ++it)
             m_linhas.push_back(std::move(*it));
-        }
         endInsertRows();
     }
 }
@@ -196,15 +198,15 @@ QVariant MonitorModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const Linha &linha = m_linhas[m_linhas.size() - 1 - size_t(index.row())];
-    const QVariant &valor = linha.valores[index.column()];
     if (role == Qt::BackgroundRole && cor) {
-        const QColor c = cor(linha.valores.last());
+        const QColor c = cor(celula(linha, kColunasGrade - 1));
         return c.isValid() ? QVariant(c) : QVariant();
     }
     if (role == Qt::TextAlignmentRole && kColunas[index.column()].tituloDireita)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
+    const QVariant valor = celula(linha, index.column());
     if (db::isNullValue(valor))
         return QString();
     if (kColunas[index.column()].peso) {  // ",0.000": thousands separator and three decimals

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backend.h"
+#include "CelulasMonitor.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QTime>
 
+#include <array>
 #include <vector>
 
 class QTableView;
@@ -28,8 +30,9 @@ public:
     void limpar();
     /// The newest record shown, 0 for none.
     qint64 ultimoId() const { return m_linhas.empty() ? 0 : m_linhas.back().id; }
-    /// The highest change counter among the rows shown, 0 for none.
-    qint64 ultimaVersao() const { return m_versao; }
+    /// Where the next refresh reads from: the change-counter horizon of the
+    /// last statement that returned rows, 0 (unknown) before any.
+    qint64 horizonte() const { return m_horizonte; }
     /// Colours of the two legend squares, read when a row is painted.
     std::function<QColor(const QVariant &mensagem)> cor;
     void retranslate();
@@ -40,22 +43,28 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    static constexpr int kColunasGrade = 11;
+    /// A row in about 120 bytes, so that a whole day stays small.
     struct Linha {
         qint64 id = 0;
-        QVector<QVariant> valores;  // one per grid column
-        QDate dia;                  // of data_criacao
-        QTime hora;
+        std::array<quint64, kColunasGrade> valores{};  // one per grid column, kept by m_celulas
+        std::array<quint8, kColunasGrade> tipos{};
+        QTime hora;  // of data_criacao
+        QDate dia;
     };
-    Linha converter(const QVector<QVariant> &linha) const;
+    Linha converter(const QVector<QVariant> &linha);
+    QVariant celula(const Linha &linha, int coluna) const { return m_celulas.ler(linha.valores[coluna], linha.tipos[coluna]); }
+    /// Position of a record in m_linhas (kept in id order), or m_linhas.size().
+    size_t posicao(qint64 id) const;
     void mapearColunas(const QStringList &colunas);
-    void reindexar();
+    void lerHorizonte(const db::ResultSet &linhas);
     int linhaDaVista(size_t indice) const { return int(m_linhas.size() - 1 - indice); }
 
     std::vector<Linha> m_linhas;  // oldest first: new records are appended, shown on top
-    QHash<qint64, size_t> m_indice;  // record id -> position in m_linhas
+    CelulasMonitor m_celulas;
     QVector<int> m_colunas;  // result column of each grid column
-    int m_colunaId = -1, m_colunaVersao = -1;
-    qint64 m_versao = 0;
+    int m_colunaId = -1, m_colunaHorizonte = -1;
+    qint64 m_horizonte = 0;
     QStringList m_titulos;
 };
 

@@ -112,6 +112,9 @@ void TF_ProducaoAutomatizada::ExecutarDepoisThread(TThreadLeitura *thread)
         Monitoragem(QStringLiteral("Leitura encerrada: ") + thread->erroFinal());
     if (vErroThread && (thread == m_thread || !m_thread)) {
         ControlarProcesso(0);
+        // A run that could not start (OPC server refused, tags missing) says why it stopped.
+        if (!thread->erroFinal().isEmpty())
+            mostrarStatus(QStringLiteral("Parado: ") + thread->erroFinal());
         return;
     }
     if (vReiniciaThread && m_thread && m_thread->terminada())

@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -238,8 +239,11 @@ void TF_ProducaoAutomatizada::montarTela()
     connect(edtDataProducao, &QDateEdit::dateChanged, this, [this] { runGuarded(this, [this] { AtualizarBotaoInicio(); }); });
     connect(edtprogresso, &QLineEdit::textChanged, this, [this] { edtprogressoChange(); });
     connect(btnTestarPorta, &QPushButton::clicked, this, [this] {
-        Monitoragem(PortIsOpen(9095, qEnvironmentVariable("TERVO_ENDERECO_DIAGNOSTICO")) ? QStringLiteral("OPEN")
-                                                                                        : QStringLiteral("NOT OPEN"));
+        // A diagnostic the technician asked for: the answer is shown, not traced away.
+        QMessageBox::information(this, QStringLiteral("Mensagem"),
+                                 PortIsOpen(9095, qEnvironmentVariable("TERVO_ENDERECO_DIAGNOSTICO"))
+                                     ? QStringLiteral("OPEN")
+                                     : QStringLiteral("NOT OPEN"));
     });
     retranslateUi();
 }
@@ -450,8 +454,11 @@ void TF_ProducaoAutomatizada::avisarEtiqueta(const QString &mensagem)
 
 void TF_ProducaoAutomatizada::edtprogressoChange()
 {
+    // "Parado", or "Parado: " with why a run could not start.
+    const QString texto = edtprogresso->text();
+    const bool parado = texto == QLatin1String("Parado") || texto.startsWith(QLatin1String("Parado: "));
     QPalette p = edtprogresso->palette();
-    p.setColor(QPalette::Text, edtprogresso->text() == QLatin1String("Parado") ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    p.setColor(QPalette::Text, parado ? QColor(255, 0, 0) : QColor(0, 0, 0));
     edtprogresso->setPalette(p);
 }
 

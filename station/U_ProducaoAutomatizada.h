@@ -5,6 +5,7 @@
 #include "Mailbox.h"
 #include "Portas.h"
 #include "Query.h"
+#include "RespostasCaixa.h"
 #include "TThreadLeitura.h"
 
 #include <QDate>
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSerialPort>
 #include <QTcpServer>
@@ -118,6 +120,7 @@ public:
     Mailbox &vRetornossClientAutomatizacao() override { return m_clientAutomatizacao; }
     Mailbox &vRetornossServerAutomatizacao() override { return m_serverAutomatizacao; }
     Mailbox &vControleValor() override { return m_controleValor; }
+    RespostasCaixa &respostasCaixa() override { return m_respostas; }
     void setErroThread(bool erro) override { vErroThread = erro; }
     void setReiniciaThread(bool reinicia) override { vReiniciaThread = reinicia; }
     QTcpServer &servidorEsteira() override { return ssServerAutomatizacao; }
@@ -132,6 +135,7 @@ public:
     DivisorPacotes &DataPacketLeitor() override { return m_pacotesLeitor; }
     DivisorPacotes &DataPacketBalanca() override { return m_pacotesBalanca; }
     void avisar(const QString &mensagem) override;
+    void avisarSemBloquear(const QString &mensagem) override;
     void avisarEtiqueta(const QString &mensagem) override;
     /// The open message of the current label outage, if any (tests read it).
     QWidget *avisoEtiqueta() const { return m_janelaAvisoEtiqueta; }
@@ -166,6 +170,7 @@ private:
     std::map<QString, std::unique_ptr<db::Query>> m_modelos;
     Mailbox m_comPortLeitor, m_comPortBalanca, m_clientBalanca, m_clientAutomatizacao, m_serverAutomatizacao,
         m_controleValor;
+    RespostasCaixa m_respostas;
     QPointer<TThreadLeitura> m_thread;
     QList<QPointer<TThreadLeitura>> m_threads;  ///< every run this window started
     MonitorModel *m_monitor = nullptr;
@@ -191,6 +196,7 @@ private:
     QString m_status;                          ///< the run's own status text
     QString m_avisoEtiqueta;                   ///< why labels do not print; empty when they do
     QPointer<QWidget> m_janelaAvisoEtiqueta;  ///< one message per outage
+    QPointer<QMessageBox> m_avisoDispositivo;  ///< a device warning left open, reused
 };
 
 /// The current station window; empty once it is destroyed.

@@ -71,7 +71,9 @@ int main(int argc, char **argv)
                   {QStringLiteral("timeout"), QStringLiteral("Espera pela resposta em ms (padrão 20000)"),
                    QStringLiteral("ms"), QStringLiteral("20000")},
                   {QStringLiteral("medir"), QStringLiteral("Mostra o tempo de cada resposta; um \"200: Transação OK\" "
-                                                           "completo não espera por mais texto")}});
+                                                           "completo não espera por mais texto")},
+                  {QStringLiteral("reenviar"), QStringLiteral("Quando a estação fecha a conexão sem responder (parada, "
+                                                              "reciclagem), conecta de novo e reenvia a mesma caixa")}});
     p.process(app);
     QTextStream out(stdout);
     QStringList caixas;
@@ -89,14 +91,17 @@ int main(int argc, char **argv)
                        p.value(QStringLiteral("bad-every")).toInt());
     }
     QTcpSocket s;
-    for (int tentativa = 0; tentativa < 100; ++tentativa) {
-        s.connectToHost(p.value(QStringLiteral("host")), quint16(p.value(QStringLiteral("port")).toUInt()));
-        if (s.waitForConnected(1000))
-            break;
-        s.abort();
-        QThread::msleep(300);
-    }
-    if (s.state() != QAbstractSocket::ConnectedState) {
+    const auto conectar = [&] {
+        for (int tentativa = 0; tentativa < 100; ++tentativa) {
+            s.connectToHost(p.value(QStringLiteral("host")), quint16(p.value(QStringLiteral("port")).toUInt()));
+            if (s.waitForConnected(1000))
+                return true;
+            s.abort();
+            QThread::msleep(300);
+        }
+        return false;
+    };
+    if (!conectar()) {
         QTextStream(stderr) << "estação não encontrada em " << p.value(QStringLiteral("host")) << ':'
                             << p.value(QStringLiteral("port")) << '\n';
         return 2;
@@ -104,21 +109,37 @@ int main(int argc, char **argv)
     const double rate = qMax(0.1, p.value(QStringLiteral("rate")).toDouble());
     const int espera = p.value(QStringLiteral("timeout")).toInt();
     const bool medir = p.isSet(QStringLiteral("medir"));
+    const bool reenviar = p.isSet(QStringLiteral("reenviar"));
     const QByteArray aceita = tervo::toCp1252(QStringLiteral("200: Transação OK"));
-    int ok = 0, rejeitadas = 0;
+    int ok = 0, rejeitadas = 0, reenvios = 0;
     QElapsedTimer relogio;
     for (const QString &c : caixas) {
-        relogio.start();
-        s.write(tervo::toCp1252(c));
-        s.waitForBytesWritten(2000);
         QByteArray resposta;
         double ms = -1;
-        // The answer has no line end: it is complete once nothing more arrives for a moment.
-        if (s.waitForReadyRead(espera)) {
-            ms = double(relogio.nsecsElapsed()) / 1e6;
-            resposta = s.readAll();
-            while (!(medir && resposta == aceita) && s.waitForReadyRead(100))
-                resposta += s.readAll();
+        if (reenviar && s.state() != QAbstractSocket::ConnectedState) {
+            s.abort();  // closed by the station after its last answer
+            if (!conectar())
+                break;
+        }
+        for (int vez = 0;; ++vez) {
+            relogio.start();
+            s.write(tervo::toCp1252(c));
+            s.waitForBytesWritten(2000);
+            // The answer has no line end: it is complete once nothing more arrives for a moment.
+            if (s.waitForReadyRead(espera)) {
+                ms = double(relogio.nsecsElapsed()) / 1e6;
+                resposta = s.readAll();
+                while (!(medir && resposta == aceita) && s.waitForReadyRead(100))
+                    resposta += s.readAll();
+            }
+            // Closed without an answer: the station stopped or recycled; the same box on a new connection.
+            if (!resposta.isEmpty() || !reenviar || s.state() == QAbstractSocket::ConnectedState || vez == 10)
+                break;
+            s.abort();
+            if (!conectar())
+                break;
+            ++reenvios;
+            out << c << " reenviada" << Qt::endl;
         }
         const QString texto = tervo::fromCp1252(resposta);
         out << c << " -> " << (texto.isEmpty() ? QStringLiteral("(sem resposta)") : texto);
@@ -128,6 +149,9 @@ int main(int argc, char **argv)
         (texto.startsWith(QLatin1String("200")) ? ok : rejeitadas)++;
         QThread::msleep(ulong(1000.0 / rate));
     }
-    out << ok << " aceitas, " << rejeitadas << " rejeitadas" << Qt::endl;
+    out << ok << " aceitas, " << rejeitadas << " rejeitadas";
+    if (reenviar)
+        out << ", " << reenvios << " reenvios";
+    out << Qt::endl;
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "TcpClient.h"
 
 #include "SchemaDefinition.h"
 #include "SchemaInstaller.h"
@@ -75,25 +76,45 @@ TEST_P(SchemaTest, AnOlderDatabaseGetsTheIndexesAndTheChangeCounter)
         database->executeScript(QStringLiteral(
             "DROP INDEX \"tervo_pcp.ix_item_tabela_pcp_sequencial_produto\";"
             "DROP TRIGGER \"tervo_pcp.tg_producao_automatica_versao\";"
+            "DROP TRIGGER \"tervo_pcp.tg_producao_automatica_versao_inclusao\";"
             "DROP TRIGGER \"tervo_pcp.tg_lote_entrada_monitor_alterado\";"
             "DROP TRIGGER \"tervo_pcp.tg_lote_entrada_monitor_excluido\";"
             "DROP INDEX \"tervo_pcp.ix_producao_automatica_versao\";"
             "ALTER TABLE \"tervo_pcp.producao_automatica\" DROP COLUMN versao"));
     } else {
+        // The counter of version 1: drawn from a sequence, on update only, and no horizon.
         database->executeScript(QStringLiteral(
             "DROP INDEX tervo_pcp.ix_item_tabela_pcp_sequencial_produto;"
-            "ALTER TABLE tervo_pcp.producao_automatica DROP COLUMN versao"));
+            "ALTER TABLE tervo_pcp.producao_automatica DROP COLUMN versao;"
+            "CREATE OR REPLACE FUNCTION tervo_pcp.tg_producao_automatica_versao() RETURNS trigger LANGUAGE plpgsql AS "
+            "$$ BEGIN NEW.versao := nextval('tervo_pcp.sq_versao_producao_automatica'); RETURN NEW; END $$;"
+            "CREATE OR REPLACE TRIGGER tg_producao_automatica_versao BEFORE UPDATE ON tervo_pcp.producao_automatica "
+            "FOR EACH ROW EXECUTE FUNCTION tervo_pcp.tg_producao_automatica_versao();"
+            "DROP FUNCTION tervo_pcp.pkg_producao_automatica__horizonte_versao()"));
     }
+    exec(QStringLiteral("update tervo.versao_esquema set versao = 1"));
     ASSERT_EQ(indice(), 0);
-    EXPECT_EQ(schema::installSchema(*database).addedColumns, 1);
+    const auto instalado = schema::installSchema(*database);
+    EXPECT_EQ(instalado.previousVersion, 1);
+    EXPECT_EQ(instalado.addedColumns, 1);
+    EXPECT_EQ(schema::schemaVersion(*database), schema::kSchemaVersion);
     EXPECT_EQ(indice(), 1);
+    const auto versao = [&] { return scalar(QStringLiteral("select versao from tervo_pcp.producao_automatica")).toLongLong(); };
+    const auto horizonte = [&] {
+        return scalar(QStringLiteral("select tervo_pcp.pkg_producao_automatica.horizonte_versao() from dual")).toLongLong();
+    };
+    const qint64 antes = horizonte();
     exec(QStringLiteral("insert into tervo_pcp.producao_automatica (id_producao_automatica, mensagem_erro) values (1, 'a')"));
-    EXPECT_TRUE(scalar(QStringLiteral("select versao from tervo_pcp.producao_automatica")).isNull()) << "not changed yet";
+    const qint64 inserida = versao();
+    EXPECT_GE(inserida, antes) << "an inserted record takes a change counter at or past the horizon read before it";
+    // Once it has committed, the horizon passes it (on PostgreSQL when every
+    // transaction of the server that began before it has ended too).
+    EXPECT_TRUE(test::pumpUntil([&] { return horizonte() > inserida; }));
     exec(QStringLiteral("update tervo_pcp.producao_automatica set mensagem_erro = 'b'"));
-    const qint64 primeira = scalar(QStringLiteral("select versao from tervo_pcp.producao_automatica")).toLongLong();
-    EXPECT_GT(primeira, 0) << "a changed record takes the next change counter";
+    const qint64 primeira = versao();
+    EXPECT_GT(primeira, inserida) << "a changed record takes the next change counter";
     exec(QStringLiteral("update tervo_pcp.producao_automatica set mensagem_erro = 'c'"));
-    EXPECT_GT(scalar(QStringLiteral("select versao from tervo_pcp.producao_automatica")).toLongLong(), primeira);
+    EXPECT_GT(versao(), primeira);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SchemaTest, TERVO_BACKENDS);

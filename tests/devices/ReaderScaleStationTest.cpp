@@ -156,6 +156,31 @@ TEST_P(ReaderScaleStation, APortInUseIsNotAvailableAndDetectionWritesTheFoundPor
     EXPECT_EQ(scalar(QStringLiteral("select porta from tervo_pcp.parametro_balanca_item")).toString(), QStringLiteral("COM5"));
 }
 
+TEST_P(ReaderScaleStation, AScaleQuietAtTheStartKeepsItsConfiguredPortOpen)
+{
+    test::PtyPair com3(porta("COM3"), porta("c3-sim"));
+    test::PtyPair com5(porta("COM5"), porta("c5-sim"));
+    ASSERT_TRUE(com3.ok() && com5.ok());
+    exec(QStringLiteral("update tervo_pcp.parametro_balanca_item set detectar_porta_serial = 1, porta = 'COM3'"));
+    const TParametrizacaoPeriferico r = CarregarParametrizacaoPeriferico(1, QStringLiteral("ESTACAO01"), 0);
+    QSerialPort p;
+    p.setPortName(caminhoDaPorta(QStringLiteral("COM3")));
+    QStringList avisos;
+    DetectarPortaSerial(r, p, [&](const QString &m) { avisos << m; });
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_TRUE(avisos[0].startsWith(QStringLiteral("Atenção! Balança não localizada!")));
+    ASSERT_TRUE(p.isOpen()) << "not left closed, nor on the last port scanned";
+    // The scale speaks once a box is on it: the run hears it on the configured port.
+    com3.enviar("S010050");
+    QByteArray lido;
+    EXPECT_TRUE(test::pumpUntil([&] {
+        p.waitForReadyRead(10);
+        lido += p.readAll();
+        return lido.contains("S010050");
+    })) << lido.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select porta from tervo_pcp.parametro_balanca_item")).toString(), QStringLiteral("COM3"));
+}
+
 TEST_P(ReaderScaleStation, DetectionHearsTheScaleThroughTheStationsOwnPort)
 {
     QTemporaryDir fora;  // a device outside the alias folder, named by its path

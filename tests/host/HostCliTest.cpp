@@ -3,7 +3,10 @@
 #include "PostgresBackend.h"
 
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -100,4 +103,48 @@ TEST(HostCli, AWrongPasswordIsRefusedAndNeverPrinted)
     EXPECT_EQ(r.code, 2);
     EXPECT_FALSE((r.out + r.err).contains(QStringLiteral("Errada"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("password"))) << r.err.toStdString();
+}
+
+TEST(HostCli, EtiquetaDrawsAZplFileToAPng)
+{
+    QTemporaryDir dir;
+    const QString zpl = dir.filePath(QStringLiteral("caixa.zpl"));
+    const QString png = dir.filePath(QStringLiteral("caixa.png"));
+    {
+        QFile f(zpl);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("^XA^CI28^PW812^LL406\r\n^FO30,30^A0N,36,36^FDPe\xc3\xa7" "as: 12^FS\r\n"
+                "^FO30,130^BY3^BCN,100,Y,N,N^FD00001007^FS^XYZ\r\n^XZ\r\n");
+    }
+    // No display at all: the picture needs fonts, not a screen.
+    const HostRun r = host({QStringLiteral("etiqueta"), QStringLiteral("--zpl"), zpl, QStringLiteral("--png"), png,
+                            QStringLiteral("--dpmm"), QStringLiteral("12")},
+                           false);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, png + QStringLiteral(": 812 x 406 pontos a 12 pontos/mm; não desenhado: ^XY\n"));
+    const QImage imagem(png);
+    ASSERT_FALSE(imagem.isNull());
+    EXPECT_EQ(imagem.width(), 812);
+    EXPECT_GT(imagem.height(), 406);  // the band that lists ^XY
+    EXPECT_EQ(imagem.dotsPerMeterX(), 12000);
+    if (!QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) {
+        QProcess z;
+        z.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png});
+        ASSERT_TRUE(z.waitForFinished(60000));
+        EXPECT_EQ(z.readAllStandardOutput(), QByteArray("CODE-128:00001007\n"));
+    }
+
+    const QStringList ruins[] = {
+        {QStringLiteral("etiqueta"), QStringLiteral("--zpl"), zpl},
+        {QStringLiteral("etiqueta"), QStringLiteral("--zpl"), zpl, QStringLiteral("--png"), png, QStringLiteral("--dpmm"), QStringLiteral("10")},
+        {QStringLiteral("etiqueta"), QStringLiteral("--zpl"), dir.filePath(QStringLiteral("nao.zpl")), QStringLiteral("--png"), png},
+        {QStringLiteral("etiqueta"), QStringLiteral("--zpl"), zpl, QStringLiteral("--png"), dir.filePath(QStringLiteral("nao/x.png"))},
+        {QStringLiteral("etiqueta"), QStringLiteral("--caixa"), QStringLiteral("7"), QStringLiteral("--png"), png},
+    };
+    for (const QStringList &args : ruins) {
+        const HostRun bad = host(args, false);
+        EXPECT_EQ(bad.code, 2) << args.join(u' ').toStdString();
+        EXPECT_EQ(bad.err.count(u'\n'), 1) << bad.err.toStdString();
+        EXPECT_TRUE(bad.err.startsWith(QStringLiteral("tervo-host: "))) << bad.err.toStdString();
+    }
 }

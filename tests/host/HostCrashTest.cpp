@@ -1,6 +1,7 @@
 #include "HostEstacao.h"
 #include "TcpClient.h"
 #include "TcpSink.h"
+#include "TotaisProduzidos.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -93,6 +94,7 @@ TEST_P(HostCrashTest, KilledMidBurstTheAnsweredBoxesStandAndResentBoxesRegisterO
     for (int i = 0; i < respondidas; ++i)
         EXPECT_EQ(registros(preEtiquetas[i]), 1) << "answered box " << preEtiquetas[i];
     EXPECT_EQ(count(semProducao), 0) << "a lot entry without its production row";
+    EXPECT_EQ(test::divergenciasTotaisProduzidos(*database), QString()) << "after the kill";
 
     // Started again, the controller sends what it got no answer for.
     iniciarHost(host);
@@ -116,6 +118,7 @@ TEST_P(HostCrashTest, KilledMidBurstTheAnsweredBoxesStandAndResentBoxesRegisterO
         EXPECT_EQ(registros(pre), 1) << "box " << pre;
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), kCaixas);
     EXPECT_EQ(count(semProducao), 0);
+    EXPECT_EQ(test::divergenciasTotaisProduzidos(*database), QString()) << "after the boxes sent again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HostCrashTest, TERVO_BACKENDS);

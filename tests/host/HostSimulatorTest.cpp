@@ -59,6 +59,31 @@ TEST_P(HostSimulatorTest, TorfresmaControllerSimulator)
     EXPECT_TRUE(printer.waitFor(6)) << "four box labels and two error labels";
 }
 
+TEST_P(HostSimulatorTest, TorfresmaControllerThatSendsAgainThroughRecyclesEverySecond)
+{
+    // The plant's run in short: the station recycles every second while the
+    // controller sends boxes and sends again what went unanswered.
+    const quint16 port = test::closedPort();
+    exec(QStringLiteral("update tervo_pcp.linha_producao set port_automatizacao = :p where id_linha_producao = 1"),
+         {{QStringLiteral("p"), int(port)}});
+    qputenv("TERVO_RECICLAGEM_SEGUNDOS", "1");
+    iniciarHost(host);
+    qunsetenv("TERVO_RECICLAGEM_SEGUNDOS");
+    QProcess sim;
+    sim.start(bin("tervo-sim-torfresma"), {QStringLiteral("--port"), QString::number(port), QStringLiteral("--count"),
+                                           QStringLiteral("120"), QStringLiteral("--rate"), QStringLiteral("25"),
+                                           QStringLiteral("--bad-every"), QStringLiteral("0"), QStringLiteral("--timeout"),
+                                           QStringLiteral("90000"), QStringLiteral("--reenviar")});
+    ASSERT_TRUE(sim.waitForFinished(300000)) << host.readAll().toStdString();
+    const QString out = QString::fromUtf8(sim.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("120 aceitas, 0 rejeitadas"))) << out.toStdString();
+    EXPECT_EQ(count("select count(*) from tervo_pcp.lote_entrada"), 120);
+    EXPECT_EQ(count("select count(distinct id_pre_etiqueta) from tervo_pcp.producao_automatica "
+                    "where mensagem_erro = 'Gerado Lote Entrada'"),
+              120);
+    EXPECT_EQ(count("select count(*) from tervo_pcp.producao_automatica"), 120) << "none rejected as used";
+}
+
 TEST_P(HostSimulatorTest, AplipackServerSimulator)
 {
     const quint16 port = test::closedPort();

@@ -6,11 +6,14 @@
 #include "PostgresBackend.h"
 #include "SqliteBackend.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QWidget>
 
+#include <dlfcn.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -70,13 +73,24 @@ class PluginLoadTest : public test::DemoDbTest {};
 
 TEST_P(PluginLoadTest, HostLoadsThePluginAndCallsItsExports)
 {
-    host::PluginLoader plugin(QDir(binDir()).filePath(QStringLiteral("libtervo_producao.so")));
+    const QString caminho = QDir(binDir()).filePath(QStringLiteral("libtervo_producao.so"));
+    // A library that stays mapped after its dlclose (Qt's unique symbols pin it)
+    // runs no load-time code when it is opened again: its exports create the objects.
+    bool residente = false;
+    if (void *h = dlopen(caminho.toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD)) {
+        residente = true;
+        dlclose(h);
+    }
+    host::PluginLoader plugin(caminho);
     ASSERT_TRUE(plugin.ok()) << plugin.error().toStdString();
-    ASSERT_NE(topLevel(QStringLiteral("F_Erro")), nullptr) << "load-time objects exist";
+    if (!residente) {
+        ASSERT_NE(topLevel(QStringLiteral("F_Erro")), nullptr) << "load-time objects exist";
+    }
 
     HostSession session(GetParam(), url());
     naSessao(session, QStringLiteral("insert into tervo.tervo_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '2', 1)"));
     plugin.dbSync(nullptr, &session.handle, nullptr);
+    ASSERT_NE(topLevel(QStringLiteral("F_Erro")), nullptr) << "the objects exist once the session is handed over";
 
     plugin.exProducao(nullptr, 0);
     QWidget *station = topLevel(QStringLiteral("F_ProducaoAutomatizada"));
@@ -145,6 +159,38 @@ TEST_P(PluginLoadTest, TwoStationsStartedTogetherKeepTheirOwnLanguageCompanyAndL
     plugin.libExit();
     EXPECT_EQ(naSessao(primeira, QStringLiteral("select TERVO.PKG_TERVO.GET_EMPRESA e from dual")).toInt(), 7)
         << "the adopted session keeps the host's company";
+}
+
+TEST_P(PluginLoadTest, AnErrorInAWindowEventReachesTheErrorWindowInTheHostsOrder)
+{
+    // The host's order: QApplication first (the test's main), then the library is mapped.
+    host::PluginLoader plugin(QDir(binDir()).filePath(QStringLiteral("libtervo_producao.so")));
+    ASSERT_TRUE(plugin.ok());
+    HostSession session(GetParam(), url());
+    plugin.dbSync(nullptr, &session.handle, nullptr);
+    plugin.exProducao(nullptr, 0);
+    QWidget *station = topLevel(QStringLiteral("F_ProducaoAutomatizada"));
+    ASSERT_NE(station, nullptr);
+    auto *atualizar = station->findChild<QAbstractButton *>(QStringLiteral("btnatualizar"));
+    ASSERT_NE(atualizar, nullptr);
+
+    // The monitor's table gone: the refresh button's statement fails inside its click.
+    exec(GetParam() == test::Backend::Sqlite ? QStringLiteral("drop table \"tervo_pcp.producao_automatica\"")
+                                             : QStringLiteral("drop table tervo_pcp.producao_automatica cascade"));
+    QString janela, texto;
+    {
+        test::ModalCloser closer([&](QWidget *w) {
+            janela = w->objectName();
+            if (auto *memo = w->findChild<QPlainTextEdit *>(QStringLiteral("Memo1")))
+                texto = memo->toPlainText();
+        });
+        atualizar->click();
+        EXPECT_TRUE(closer.seen());
+    }
+    EXPECT_EQ(janela, QStringLiteral("F_Erro")) << "not a plain message box";
+    EXPECT_TRUE(texto.contains(QStringLiteral("producao_automatica"), Qt::CaseInsensitive)) << texto.toStdString();
+    delete station;
+    plugin.libExit();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PluginLoadTest, TERVO_BACKENDS);

@@ -1,6 +1,7 @@
 #include "DbFixture.h"
 #include "ModalHelper.h"
 #include "TcpSink.h"
+#include "TotaisProduzidos.h"
 
 #include "DbError.h"
 #include "Escrituracao.h"
@@ -197,6 +198,8 @@ TEST_P(BookkeepingTest, AShelfFailureCancelsTheLotEntryOnceAndTheLabelStillPrint
     prateleiras();
     // A reprocessed box whose old lot entry gets restored by the cancellation.
     loteEntrada(500, QStringLiteral("VELHA"));
+    exec(QStringLiteral("update tervo_pcp.lote_entrada set producao = 1, id_item_tabela_pcp = 2001, peso = 23.17 "
+                        "where id_lote_entrada = 500"));
     exec(QStringLiteral("insert into tervo_pcp.conta_corrente_lote (id_conta_corrente_lote, id_lote_entrada, data_criacao) "
                         "values (tervo_pcp.sq_conta_corrente_lote.nextval, 500, to_date('01/01/2020', 'DD/MM/YYYY'))"));
     exec(QStringLiteral("insert into tervo_pcp.conta_corrente_lote (id_conta_corrente_lote, id_lote_entrada, data_criacao) "
@@ -209,10 +212,12 @@ TEST_P(BookkeepingTest, AShelfFailureCancelsTheLotEntryOnceAndTheLabelStillPrint
     e.tipoPrateleira = QStringLiteral("P");
     e.reprocessamento = 1;
     e.idLoteAnteriorRep = 500;
+    e.producao = 1;
     bool retorno = false;
     QVariant id;
     EXPECT_EQ(rodar(e, &retorno, &id), QStringList{}) << "no message for a shelf failure";
     EXPECT_TRUE(printer.waitFor(1)) << "the label still goes on to printing";
+    EXPECT_FALSE(retorno) << "its lot entry is gone: the box is not registered";
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada where id_lote_entrada = :id"),
                      {{QStringLiteral("id"), id}})
                   .toInt(),
@@ -229,6 +234,17 @@ TEST_P(BookkeepingTest, AShelfFailureCancelsTheLotEntryOnceAndTheLabelStillPrint
               0);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.conta_corrente_lote where id_lote_entrada = 500")).toInt(), 2)
         << "only the run's own current-account row is removed";
+    EXPECT_EQ(test::divergenciasTotaisProduzidos(*database), QString()) << "after the reprocessing and its cancellation";
+
+    // A box number of its own: the slot is taken, the entry stands, the label is a success.
+    e.numeroCaixa = QStringLiteral("00000042008");
+    e.reprocessamento = 0;
+    EXPECT_EQ(rodar(e, &retorno, &id), QStringList{});
+    EXPECT_TRUE(retorno);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.item_prateleira where id_lote_entrada = :id"),
+                     {{QStringLiteral("id"), id}})
+                  .toInt(),
+              1);
 }
 
 TEST_P(BookkeepingTest, SlaughterLotSharesAddUpPerLotAndAreConsumedByTheFirstLabel)

@@ -3,10 +3,14 @@
 #include "TcpSink.h"
 
 #include "DbError.h"
+#include "FormatSettings.h"
 #include "TEtiqueta.h"
 #include "U_EtiquetaZPL.h"
 #include "U_GeraEtiquetaProducao.h"
 #include "U_MensagemPadrao.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
 
 #include <QLabel>
 
@@ -253,8 +257,65 @@ TEST_P(LabelRunTest, AFailedLotEntryCancelsTheLabelWithItsReason)
     ASSERT_EQ(messages.size(), 1) << messages.join(u'|').toStdString();
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Problemas ao gerar Etiqueta Testeira! \r")));
     EXPECT_FALSE(run->retornoValidacaoTesteira());
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")).toInt(), 0) << "cancelled";
+    EXPECT_TRUE(db::isNullValue(run->idLoteEntradaGerado())) << "no entry of the label stands";
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")).toInt(), 0) << "rolled back";
     EXPECT_EQ(printer.received().size(), 0) << "nothing printed";
+    // The box and the reason are kept, as for any label that was not printed.
+    const db::ResultSet cancelada = database->execute(
+        QStringLiteral("select id_lote_entrada, numero_caixa, peso, motivo from tervo_pcp.lote_entrada_nao_impresso"), {});
+    ASSERT_EQ(cancelada.rows.size(), 1);
+    EXPECT_TRUE(db::isNullValue(cancelada.rows[0][0]));
+    EXPECT_EQ(cancelada.rows[0][1].toString(), QStringLiteral("00000042007"));
+    EXPECT_NEAR(cancelada.rows[0][2].toDouble(), 24.45, 1e-9);
+    EXPECT_EQ(cancelada.rows[0][3].toString(), QStringLiteral("05-") + messages[0]);
+}
+
+TEST_P(LabelRunTest, AReprocessingLabelWhoseWriteFailsTakesNothingOfAnotherBox)
+{
+    // The old box that this one replaces, with a current-account row of long ago and one of today.
+    exec(QStringLiteral("insert into tervo_pcp.lote_entrada (id_lote_entrada, numero_caixa, sequencial_produto, peso, "
+                        "reprocessamento, cancelado) values (500, 'VELHA', 101, 20.5, 0, 0)"));
+    const auto contaCorrente = [&](const QString &data) {
+        exec(QStringLiteral("insert into tervo_pcp.conta_corrente_lote (id_conta_corrente_lote, id_lote_entrada, data_criacao) "
+                            "values (tervo_pcp.sq_conta_corrente_lote.nextval, 500, %1)")
+                 .arg(data));
+    };
+    contaCorrente(QStringLiteral("to_date('01/01/2020', 'DD/MM/YYYY')"));
+    contaCorrente(QStringLiteral("trunc(sysdate)"));
+    test::TcpSink printer;
+    TEtiqueta e = caixaPesada(printer.url());
+    e.geraLoteEntrada = true;
+    e.geraProducaoAutomatica = true;
+    e.reprocessamento = 1;
+    e.idLoteAnteriorRep = 500;
+    // Its production row cannot be written: the whole write is rolled back.
+    exec(QStringLiteral("insert into tervo_pcp.producao_automatica (id_producao_automatica) values (1)"));
+    std::shared_ptr<TEtiquetaConclusao> run;
+    QStringList messages;
+    {
+        // While the operator reads the failure, another box draws its lot entry
+        // and the old lot gets a current-account row of someone else's.
+        test::ModalCloser closer([&](QWidget *w) {
+            messages << w->findChild<QLabel *>(QStringLiteral("lblMsg"))->text();
+            exec(QStringLiteral("insert into tervo_pcp.lote_entrada (id_lote_entrada, numero_caixa, sequencial_produto) "
+                                "values (tervo_pcp.sq_lote_entrada.nextval, 'OUTRA', 101)"));
+            contaCorrente(QStringLiteral("sysdate"));
+        });
+        run = TGeraEtiquetaTesteira::CriarEtq(e, false);
+        run->Aguardar();
+    }
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'|').toStdString();
+    EXPECT_FALSE(run->retornoValidacaoTesteira());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada where numero_caixa = 'OUTRA'")).toInt(), 1)
+        << "the other box's lot entry stays";
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.conta_corrente_lote where id_lote_entrada = 500")).toInt(), 3)
+        << "the old lot's rows are all someone else's";
+    EXPECT_EQ(scalar(QStringLiteral("select reprocessamento + cancelado from tervo_pcp.lote_entrada where id_lote_entrada = 500"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select motivo from tervo_pcp.lote_entrada_nao_impresso")).toString(),
+              QStringLiteral("05-") + messages[0]);
 }
 
 TEST_P(LabelRunTest, LayoutErrorsAsTheOperatorReadsThem)
@@ -311,4 +372,19 @@ TEST(MessageWindow, ShowsTheTrimmedTextInRedAtTheCallersSize)
     }
     EXPECT_EQ(text, QStringLiteral("Layout inativo!"));
     EXPECT_EQ(size, 20);
+}
+
+TEST(MessageWindow, ShowsDataAsPlainTextAndOnlyOkClosesIt)
+{
+    TF_MensagemPadrao window;
+    window.mostrarTexto(QStringLiteral("Peso <b>24</b> & tara < 1"), 14);
+    window.show();
+    EXPECT_EQ(window.lblMsg->textFormat(), Qt::PlainText);
+    EXPECT_EQ(window.lblMsg->text(), QStringLiteral("Peso <b>24</b> & tara < 1"));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&window, &esc);
+    EXPECT_TRUE(window.isVisible()) << "Esc does not dismiss it";
+    window.btnOk->click();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Accepted);
 }

@@ -210,6 +210,19 @@ TEST(LabelTemplate, AValueNeverStartsAPrinterCommand)
     }
 }
 
+TEST(LabelTemplate, AColumnMarkedZplGoesInAsTheLayoutsOwnText)
+{
+    const QStringList cols{QStringLiteral("LOGO"), QStringLiteral("NOME"), QStringLiteral("JA")};
+    const QVector<QVariant> row{QStringLiteral("^FO10,10^GFA,4,4,2,FF00FF00^FS"), QStringLiteral("A^B"),
+                                QStringLiteral("x_5Ey")};
+    // The logo and the text escaped for the layout's ^FH stay as they are; the plain column is still escaped.
+    EXPECT_EQ(PreencherModelo(QStringLiteral("^XA<<ZPL LOGO>>^FO1,1^FD<<NOME>>^FS^FO2,2^FH^FD<<zpl ja>>^FS^XZ"), cols, row),
+              QStringLiteral("^XA^FO10,10^GFA,4,4,2,FF00FF00^FS^FO1,1^FH_^FDA_5EB^FS^FO2,2^FH^FDx_5Ey^FS^XZ"));
+    // Unmarked, the same value cannot start a command.
+    EXPECT_EQ(PreencherModelo(QStringLiteral("^XA<<LOGO>>^XZ"), cols, row),
+              QStringLiteral("^XA_5EFO10,10_5EGFA,4,4,2,FF00FF00_5EFS^XZ"));
+}
+
 TEST(LabelTemplate, ValuesAreNeverReadAsPlaceholders)
 {
     // A value that names a column is printed as it stands: it neither pulls in
@@ -234,6 +247,31 @@ TEST(BoxNumber, PicturesPadWithZeros)
     EXPECT_EQ(formatarComMascara(1234, QStringLiteral("000000000")), QStringLiteral("000001234"));
     EXPECT_EQ(formatarComMascara(7, QStringLiteral("000")), QStringLiteral("007"));
     EXPECT_EQ(formatarComMascara(7, QStringLiteral("CX-0000")), QStringLiteral("CX-0007"));
+}
+
+TEST(BoxNumber, PicturesWithSeveralRunsGroupingAndOptionalDigitsKeepEveryDigit)
+{
+    const struct {
+        qint64 valor;
+        const char *mascara;
+        const char *esperado;
+    } casos[] = {
+        {1234, "000-000", "001-234"},
+        {1234567, "000-000", "1234-567"},      // more digits than places: the leftmost takes them
+        {1234567, "#,##0", "1.234.567"},       // the plants' thousands mark
+        {1234, "#,##0", "1.234"},
+        {12, "#,##0", "12"},
+        {1234, "0.00", "1234,00"},             // "." is the decimal point, shown in the plants' way
+        {5, "#0", "5"},
+        {5, "0#", "05"},
+        {1234, "'L'0000\"/A\"", "L1234/A"},
+        {98765, "00 000", "98 765"},
+        {7, "ABC", "ABC"},                     // no digit place: the picture as it is
+        {42, "0000;(0000)", "0042"},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(formatarComMascara(c.valor, QString::fromUtf8(c.mascara)), QString::fromUtf8(c.esperado))
+            << c.valor << " " << c.mascara;
 }
 
 namespace {

@@ -214,6 +214,22 @@ TEST_P(AsuanTest, AnUnreachableServerIsErro9995)
     EXPECT_TRUE(test::pumpUntil([&] { return parado(); }));
     EXPECT_EQ(linhas(), 1);
     EXPECT_EQ(linhas(QStringLiteral("mensagem_erro like 'ERROR_9995%'")), 1);
+    EXPECT_TRUE(test::pumpUntil([&] { return window->edtprogresso->text().startsWith(QLatin1String("Parado: ERROR_9995")); }))
+        << "the status line says why the run stopped: " << window->edtprogresso->text().toStdString();
+}
+
+TEST_P(AsuanTest, ATagThatHoldsNoCharacterCodeRejectsTheBoxAndTheLineGoesOn)
+{
+    iniciar();
+    ASSERT_TRUE(test::pumpUntil([&] { return tag("Esteira.Pronto") == QLatin1String("1"); }));
+    simulador->cru(5, -7);  // inside the product code
+    simulador->enviar(QString::fromLatin1(kBoa));
+    simulador->enviar(QStringLiteral("0000020020000056790R1012%020000g"));
+    ASSERT_TRUE(test::pumpUntil([&] { return linhas() == 2; }, 30000));
+    EXPECT_EQ(linhas(QStringLiteral("mensagem_erro like 'ERROR_9997%[5]=-7'")), 1) << "rejected with its code and the tag";
+    EXPECT_EQ(linhas(QStringLiteral("string_plc like '00000?234%'")), 1) << "the box string as read, no NUL";
+    EXPECT_EQ(linhas(QStringLiteral("mensagem_erro = 'Gerado Lote Entrada'")), 1) << "the next box is registered";
+    EXPECT_TRUE(test::pumpUntil([&] { return simulador->contar(QStringLiteral("recebida")) == 2; })) << "both handshaken";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AsuanTest, TERVO_BACKENDS);

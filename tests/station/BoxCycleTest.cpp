@@ -24,6 +24,17 @@ protected:
         if (!IsSkipped())
             iniciarEstacao();
     }
+    /// Lot entries of the order item written before the station's boxes: one that
+    /// counts, one that is not production and one of another item, both heavy
+    /// enough to close the item if they were counted.
+    void entradasAnteriores()
+    {
+        for (const char *valores : {"9101, 'ANTERIOR1', 2001, 100.5, 1", "9102, 'ANTERIOR2', 2001, 1000, 0",
+                                    "9103, 'ANTERIOR3', 2002, 1000, 1"})
+            exec(QStringLiteral("insert into tervo_pcp.lote_entrada (id_lote_entrada, numero_caixa, id_item_tabela_pcp, peso, "
+                                "producao) values (%1)")
+                     .arg(QLatin1String(valores)));
+    }
 };
 
 } // namespace
@@ -66,6 +77,8 @@ TEST_P(BoxCycleTest, RejectedBoxesGetTheirCodeRowAndAnswer)
         {"0000012340000099999R1012%25340g", "ERROR_0004"},  // no such pre-label
         {"000ABC2340000056790R1012%25340g", "ERROR_0001"},  // a product code that is no number
         {"0000012340000000000R1012%25340g", "ERROR_0001"},
+        {"000001234+000056790R1012%25340g", "ERROR_0001"},  // a pre-label is its digits: no sign
+        {"000001234 000056792R1012%25340g", "ERROR_0001"},  // nor a blank
         {"0000012340000056791R1012%2X340g", "ERROR_0002"},  // a weight that is no number
         {"0000012340000056793R1012%10000g", "ERROR_0008"},  // 9.45 kg net, under 0.7 x 25 kg
         {"0000012340000056795R1050%25340g", "ERROR_0012"},  // 50 pieces, over the item's 40
@@ -97,6 +110,53 @@ TEST_P(BoxCycleTest, BoxStringsAreFramedAtTheirG)
     });
     EXPECT_EQ(got, QByteArray("200: Transa\xe7\xe3o OK200: Transa\xe7\xe3o OK"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 3);
+}
+
+TEST_P(BoxCycleTest, TheOrderItemClosesWhenItsProducedWeightReachesThePlannedOne)
+{
+    entradasAnteriores();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    const auto situacao = [this] {
+        return scalar(QStringLiteral("select situacao from tervo_pcp.item_tabela_pcp where id_item_tabela_pcp = 2001")).toString();
+    };
+    const auto planejar = [this](double q) {
+        exec(QStringLiteral("update tervo_pcp.item_tabela_pcp set quantidade_produzir = :q where id_item_tabela_pcp = 2001"),
+             {{QStringLiteral("q"), q}});
+    };
+    ASSERT_EQ(answer(controller, "0000012340000056789R1012%25340g"), QStringLiteral("200: Transação OK"));
+    const double peso = scalar(QStringLiteral("select peso from tervo_pcp.lote_entrada where id_lote_entrada <> 9101 "
+                                              "and id_item_tabela_pcp = 2001 and producao = 1"))
+                            .toDouble();
+    ASSERT_GT(peso, 1);
+    EXPECT_EQ(situacao(), QStringLiteral("A"));
+    // Just above two boxes and the earlier entry: the second box leaves the item open.
+    planejar(100.5 + 2 * peso + 0.5);
+    ASSERT_EQ(answer(controller, "0000012340000056791R1012%25350g"), QStringLiteral("200: Transação OK"));
+    EXPECT_EQ(situacao(), QStringLiteral("A")) << "an entry that is not production, or of another item, was counted";
+    const double segunda = scalar(QStringLiteral("select sum(peso) from tervo_pcp.lote_entrada "
+                                                 "where id_item_tabela_pcp = 2001 and producao = 1"))
+                               .toDouble();
+    // Reached only with the earlier entry's weight: the third box closes it.
+    planejar(segunda + peso - 0.001);
+    ASSERT_EQ(answer(controller, "0000012340000056793R1012%25360g"), QStringLiteral("200: Transação OK"));
+    EXPECT_EQ(situacao(), QStringLiteral("C"));
+}
+
+TEST_P(BoxCycleTest, TheOrderItemClosesWhenItsBoxCountReachesThePlannedOne)
+{
+    entradasAnteriores();
+    exec(QStringLiteral("update tervo_pcp.item_tabela_pcp set tipo_unidade_medida = 'U', quantidade_produzir = 3 "
+                        "where id_item_tabela_pcp = 2001"));
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    const auto situacao = [this] {
+        return scalar(QStringLiteral("select situacao from tervo_pcp.item_tabela_pcp where id_item_tabela_pcp = 2001")).toString();
+    };
+    ASSERT_EQ(answer(controller, "0000012340000056789R1012%25340g"), QStringLiteral("200: Transação OK"));
+    EXPECT_EQ(situacao(), QStringLiteral("A")) << "two production entries of three";
+    ASSERT_EQ(answer(controller, "0000012340000056791R1012%25350g"), QStringLiteral("200: Transação OK"));
+    EXPECT_EQ(situacao(), QStringLiteral("C")) << "the earlier production entry and two boxes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BoxCycleTest, TERVO_BACKENDS);

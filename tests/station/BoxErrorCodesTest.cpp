@@ -129,6 +129,31 @@ TEST_P(BoxErrorCodesTest, EachCheckRejectsWithItsCodeAndWritesNothingElse)
     EXPECT_TRUE(window->threadAtual() && !window->threadAtual()->terminada()) << "the station goes on";
 }
 
+TEST_P(BoxErrorCodesTest, RemainingPiecesCountTheProductsGroupToo)
+{
+    // 2 heads entered order 1001 for item 2001, factor 3: 6 pieces. Another product of
+    // the same group already boxed 3 pieces (1 head at its item's factor 3), so 3 are left.
+    for (const char *sql : {
+             "update tervo_pec.destino_abate set utiliza_controle_peca = 1, modelo_rastreabilidade = 'S'",
+             "update tervo_pcp.item_tabela_pcp set fator_rastreabilidade_desossa = 3 where id_item_tabela_pcp in (2001, 2002)",
+             "update tervo_ven.produto set id_grupo = 9 where sequencial_produto in (101, 102)",
+             "insert into tervo_pec.registro_abate (id_registro_abate, resultado_classificacao) values (1, 'EX')",
+             "insert into tervo_pec.registro_abate (id_registro_abate, resultado_classificacao) values (2, 'EX')",
+             "insert into tervo_pec.ordem_compra_gado (id_ordem_compra_gado, lote_abate, data_abate, codigo_empresa) "
+             "select 1, 77, data_programacao, 1 from tervo_pcp.tabela_pcp where id_tabela_pcp = 1001",
+             "insert into tervo_pec.carcaca_pesagem (id_carcaca_pesagem, id_registro_abate, id_linha_producao, "
+             "id_item_tabela_pcp, lote_abate) values (1, 1, 3, 2001, 77)",
+             "insert into tervo_pec.carcaca_pesagem (id_carcaca_pesagem, id_registro_abate, id_linha_producao, "
+             "id_item_tabela_pcp, lote_abate) values (2, 2, 3, 2001, 77)",
+             "insert into tervo_pcp.lote_entrada (id_lote_entrada, id_tabela_pcp, id_item_tabela_pcp, sequencial_produto, "
+             "quantidade) values (900001, 1001, 2002, 102, 3)",
+         })
+        exec(QString::fromUtf8(sql));
+    EXPECT_EQ(answer(caixa(1234, 56820, "004", "25340")), rejeitada(ErroEsteira::E0017)) << "4 pieces, 3 left";
+    EXPECT_EQ(answer(caixa(1234, 56821, "003", "25340")), aceita);
+    EXPECT_EQ(answer(caixa(1234, 56822, "001", "25340")), rejeitada(ErroEsteira::E0017)) << "none left";
+}
+
 TEST_P(BoxErrorCodesTest, AnOrderRowWithoutTheProductsItemOrWithAClosedItemIsNoOrder)
 {
     // Reprocessing lines keep the order chosen for the box before (line 2 here).

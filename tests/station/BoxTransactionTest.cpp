@@ -1,5 +1,6 @@
 #include "LinhaTorfresma.h"
 #include "TcpClient.h"
+#include "TotaisProduzidos.h"
 
 #include "Cp1252.h"
 #include "U_ProducaoAutomatizada.h"
@@ -72,6 +73,7 @@ protected:
             " (select count(*) from tervo_pcp.lote_separacao) lotes,"
             " (select nvl(sum(peso_produzido), 0) from tervo_pcp.lote_separacao) peso_lotes,"
             " (select count(*) from tervo_pcp.producao_automatica where mensagem_erro = 'Gerado Lote Entrada') registradas,"
+            " (select nvl(sum(caixas), 0) from tervo_pcp.item_tabela_pcp_produzido) produzidas,"
             " (select situacao from tervo_pcp.item_tabela_pcp where id_item_tabela_pcp = 2001) item,"
             " (select count(*) from tervo_pcp.pre_etiqueta where id_lote_separacao is not null or peso_liquido is not null)"
             " pesadas from dual"), {});
@@ -101,6 +103,7 @@ TEST_P(BoxTransactionTest, AFailedWriteStepLeavesNothingOfTheBoxButItsRejectedRo
         EXPECT_TRUE(resposta.startsWith(QStringLiteral("400: ERROR_9999")) && resposta.contains(QStringLiteral("falha injetada")))
             << resposta.toStdString();
         EXPECT_EQ(vestigios(), antes) << "something of the failed box remained";
+        EXPECT_EQ(test::divergenciasTotaisProduzidos(*database), QString()) << "after the rollback";
         const QString desta = QStringLiteral(" from tervo_pcp.producao_automatica where id_pre_etiqueta = %1").arg(preEtiqueta);
         EXPECT_EQ(count(QStringLiteral("select count(*)") + desta), 1) << "one rejected row";
         EXPECT_EQ(scalar(QStringLiteral("select mensagem_erro") + desta).toString(), resposta.mid(5));

@@ -4,14 +4,21 @@
 
 #include "CaixaString.h"
 #include "Cp1252.h"
+#include "ErrosEsteira.h"
+#include "LogEstacao.h"
+#include "RespostasCaixa.h"
 #include "TextoPacote.h"
 #include "U_ProducaoAutomatizada.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <atomic>
+#include <thread>
 
 using namespace tervo;
 
@@ -72,6 +79,62 @@ TEST(ConveyorFraming, OverlongMessagesAreLostWholeHoweverTheReadsCutThem)
     // A message of exactly the limit is still a message.
     DivisorTorfresma t;
     EXPECT_EQ(t.alimentar(QByteArray(DivisorTorfresma::kMaxPendente, '1') + "g").size(), 1);
+}
+
+TEST(ConveyorFraming, TorfresmaLetsGoOfAMessageTheControllerNeverEnds)
+{
+    // Silence ends what the "g" did not: the next box is read on its own.
+    DivisorTorfresma t;
+    EXPECT_TRUE(t.alimentar("0000012340000056789R1012%").isEmpty());
+    EXPECT_TRUE(t.pendente());
+    EXPECT_EQ(t.tamanhoPendente(), 25);
+    EXPECT_EQ(t.esvaziar(), QStringLiteral("0000012340000056789R1012%"));
+    EXPECT_FALSE(t.pendente());
+    EXPECT_EQ(t.alimentar("0000012340000056791R1012%25340g"), QStringList{QStringLiteral("0000012340000056791R1012%25340g")});
+    EXPECT_FALSE(t.pendente());
+    // An overlong run is dropped whole, and its end at silence ends the dropping too.
+    EXPECT_TRUE(t.alimentar(QByteArray(1 << 20, 'x')).isEmpty());
+    EXPECT_TRUE(t.descartou());
+    EXPECT_EQ(t.tamanhoPendente(), 1 << 20);
+    EXPECT_TRUE(t.esvaziar().isEmpty()) << "nothing of an overlong run is let through";
+    EXPECT_EQ(t.alimentar("0000012340000056793R1012%25340g").size(), 1) << "the box after the pause, alone";
+    // Without the silence the two still join, as the stream gives no other end.
+    EXPECT_TRUE(t.alimentar("0000012340000056795R1012%").isEmpty());
+    EXPECT_EQ(t.alimentar("0000012340000056797R1012%25340g"),
+              QStringList{QStringLiteral("0000012340000056795R1012%0000012340000056797R1012%25340g")});
+}
+
+TEST(ConveyorAnswers, ABoxSentAgainHearsWhatItEarnedOrIsProcessedAgain)
+{
+    using S = RespostasCaixa::Situacao;
+    using V = RespostasCaixa::Vale;
+    const QString a = QStringLiteral("A"), b = QStringLiteral("B"), c = QStringLiteral("C");
+    RespostasCaixa r;
+    EXPECT_EQ(r.tomar(a).situacao, S::Nova);
+    EXPECT_EQ(r.tomar(a).situacao, S::EmAndamento) << "sent again while in flight";
+    r.responder(a, QStringLiteral("200"), V::Sempre);
+    EXPECT_EQ(r.tomar(a).resposta, QStringLiteral("200"));
+    // A rejection stands while it is the last box taken, as the controller's re-send of it.
+    EXPECT_EQ(r.tomar(b).situacao, S::Nova);
+    r.responder(b, QStringLiteral("400: ERROR_0008"), V::EnquantoUltima);
+    const RespostasCaixa::Consulta denovo = r.tomar(b);
+    EXPECT_EQ(denovo.situacao, S::Respondida);
+    EXPECT_EQ(denovo.resposta, QStringLiteral("400: ERROR_0008"));
+    EXPECT_EQ(r.tomar(c).situacao, S::Nova);
+    r.responder(c, QStringLiteral("400: ERROR_9999"), V::Nunca);
+    EXPECT_EQ(r.tomar(b).situacao, S::Nova) << "fed again after another box: looked at anew";
+    EXPECT_EQ(r.tomar(c).situacao, S::Nova) << "a passing failure is no verdict";
+    r.abandonar(c);
+    EXPECT_EQ(r.tomar(c).situacao, S::Nova) << "given up by its run: processed again";
+    EXPECT_EQ(r.tomar(a).situacao, S::Respondida) << "a registered box, whatever came since";
+    // Bounded: the oldest answers go first, a box answered again keeps its newer answer.
+    for (int i = 0; i < RespostasCaixa::kMaxGuardadas; ++i) {
+        const QString x = QString::number(i);
+        r.tomar(x);
+        r.responder(x, QStringLiteral("200"), V::Sempre);
+    }
+    EXPECT_EQ(r.tomar(a).situacao, S::Nova);
+    EXPECT_EQ(r.tomar(QString::number(RespostasCaixa::kMaxGuardadas - 1)).situacao, S::Respondida);
 }
 
 TEST(DevicePackets, ControlCharactersAndBlanksAreTrimmedAtBothEnds)
@@ -257,6 +320,41 @@ TEST_P(ChannelTest, AConveyorThatCannotBeOpenedIsToldAndTheRunDoesNotPretend)
     ASSERT_TRUE(controlador.listen(QHostAddress::LocalHost, aplipack));
     EXPECT_TRUE(test::pumpUntil([&] { return controlador.hasPendingConnections(); }, 15000));
     EXPECT_TRUE(test::pumpUntil([&] { return window->edtprogresso->text().startsWith(QStringLiteral("ERP Disponível")); }, 5000));
+}
+
+TEST_P(ChannelTest, TorfresmaLetsGoOfAMessageWithoutItsGAndReadsTheBoxAfterAPauseAlone)
+{
+    LogEstacao::Opcoes o;
+    o.pasta = tempDir.filePath(QStringLiteral("log"));
+    LogEstacao log(o);
+    const auto noLog = [&](const QString &texto) {
+        QFile f(log.arquivo());
+        return f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).contains(texto);
+    };
+    start();
+    test::TcpClient controlador(port);
+    ASSERT_TRUE(controlador.connected());
+    // A weighing sent without its weight: once the controller falls silent it is
+    // answered as a box without weight, on its own.
+    EXPECT_EQ(answer(controlador, "0000012340000056789R1012%"), QStringLiteral("400: ") + textoErro(ErroEsteira::E0002));
+    EXPECT_EQ(answer(controlador, "0000012340000056791R1012%25340g"), QStringLiteral("200: Transação OK"));
+    EXPECT_EQ(scalar(QStringLiteral("select string_plc from tervo_pcp.producao_automatica where mensagem_erro like 'ERROR_0002%'"))
+                  .toString(),
+              QStringLiteral("0000012340000056789R1012%"));
+    // A run of 1 MiB without a "g" is let go with a trace; the box after the pause is read alone.
+    std::atomic<bool> enviado{false};
+    std::thread remetente([&] {
+        controlador.send(QByteArray(1 << 20, 'x'));
+        enviado = true;
+    });
+    const bool largado = test::pumpUntil(
+        [&] { return enviado && noLog(QStringLiteral("Torfresma: 1048576 bytes sem \"g\" descartados")); });
+    remetente.join();
+    ASSERT_TRUE(largado);
+    EXPECT_TRUE(controlador.receive(50).isEmpty()) << "no answer for what was no box";
+    EXPECT_EQ(answer(controlador, "0000012340000056793R1012%25340g"), QStringLiteral("200: Transação OK"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.producao_automatica")), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ChannelTest, TERVO_BACKENDS);

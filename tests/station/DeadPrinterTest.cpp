@@ -3,23 +3,30 @@
 #include "LinhaTorfresma.h"
 #include "TcpClient.h"
 #include "TcpSink.h"
+#include "TotaisProduzidos.h"
 
 #include "Cp1252.h"
+#include "FormatSettings.h"
 #include "ErrosEsteira.h"
 #include "U_MensagemPadrao.h"
 #include "U_ProducaoAutomatizada.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QLineEdit>
+#include <QTableView>
+
+#include <algorithm>
 
 using namespace tervo;
 
 namespace {
 
-QByteArray caixa(int preEtiqueta)
+QByteArray caixa(int preEtiqueta, int gramas = 25340)
 {
     return toCp1252(CompletaZerosEsquerda(QStringLiteral("1234"), 9)
-                    + CompletaZerosEsquerda(QString::number(preEtiqueta), 10) + QStringLiteral("R1012%25340g"));
+                    + CompletaZerosEsquerda(QString::number(preEtiqueta), 10) + QStringLiteral("R1012%")
+                    + QString::number(gramas) + u'g');
 }
 
 const QString rejeitada = QStringLiteral("400: ") + textoErro(ErroEsteira::E9992);
@@ -71,6 +78,9 @@ TEST_P(DeadPrinterTest, APrinterThatRefusesRejectsEachBoxUntilItIsBack)
                                    "and id_lote_entrada is not null"),
                     {{QStringLiteral("m"), textoErro(ErroEsteira::E9992)}}),
               3);
+    // The item's produced count took each box at its commit and gave it back at its cancellation.
+    EXPECT_EQ(test::divergenciasTotaisProduzidos(*database), QString());
+    EXPECT_EQ(count(QStringLiteral("select nvl(sum(caixas), 0) from tervo_pcp.item_tabela_pcp_produzido")), 0);
     // The operator hears of it once, in a window that does not hold the line, and in the status line.
     test::pumpUntil([&] { return window->avisoEtiqueta() != nullptr; });
     ASSERT_NE(window->avisoEtiqueta(), nullptr);
@@ -87,6 +97,8 @@ TEST_P(DeadPrinterTest, APrinterThatRefusesRejectsEachBoxUntilItIsBack)
     EXPECT_EQ(answer(controller, caixa(56792)), aceita);
     EXPECT_TRUE(impressora.waitFor(1));
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 1);
+    EXPECT_EQ(test::divergenciasTotaisProduzidos(*database), QString());
+    EXPECT_EQ(count(QStringLiteral("select nvl(sum(caixas), 0) from tervo_pcp.item_tabela_pcp_produzido")), 1);
     test::pumpUntil([&] { return !status().contains(QStringLiteral("Etiqueta não impressa")); });
     EXPECT_FALSE(status().contains(QStringLiteral("Etiqueta não impressa"))) << status().toStdString();
 }
@@ -172,6 +184,118 @@ TEST_P(DeadPrinterTest, ALabelThePrinterNeverAcknowledgesIsNotCountedPrinted)
     ASSERT_TRUE(controller.connected());
     EXPECT_EQ(answer(controller, caixa(56789)), rejeitada);
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 0);
+}
+
+TEST_P(DeadPrinterTest, ABoxRejectedForItsLabelIsRegisteredWhenFedAgain)
+{
+    // Lots of 1000 kg without samples: every box of the day joins the day's lot.
+    exec(QStringLiteral("update tervo_pec.destino_abate set utiliza_separacao_lote = 1, qtde_maxima_kg_lote = 1000, "
+                        "tempo_parada_lote = 1, utiliza_coleta_lote = 0, controle_lote_por_op = 0"));
+    const quint16 porta = test::closedPort();
+    usarImpressora(QStringLiteral("tcp://127.0.0.1:%1").arg(porta));
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    const auto preEtiqueta = [&](int id) {
+        return database
+            ->execute(QStringLiteral("select peso_liquido, id_lote_separacao, sequencia_etiqueta, id_tabela_pcp "
+                                     "from tervo_pcp.pre_etiqueta where id_pre_etiqueta = :id"),
+                      {{QStringLiteral("id"), id}})
+            .rows.value(0);
+    };
+    const auto semPesagem = [&](int id) {
+        const QVariantList p = preEtiqueta(id);
+        return p.size() == 4 && std::all_of(p.begin(), p.end(), [](const QVariant &v) { return db::isNullValue(v); });
+    };
+    /// The lot's weight is its boxes' weights, on the pre-labels and on the lot entries alike.
+    const auto livrosDoLote = [&] {
+        const db::ResultSet r = database->execute(
+            QStringLiteral("select l.peso_produzido,"
+                           " (select sum(p.peso_liquido) from tervo_pcp.pre_etiqueta p"
+                           "   where p.id_lote_separacao = l.id_lote_separacao) pre_etiquetas,"
+                           " (select sum(e.peso) from tervo_pcp.lote_entrada e) lotes_entrada"
+                           " from tervo_pcp.lote_separacao l"),
+            {});
+        EXPECT_EQ(r.rows.size(), 1) << "one lot of the day";
+        if (r.rows.size() != 1)
+            return 0.0;
+        EXPECT_NEAR(r.rows[0][0].toDouble(), r.rows[0][1].toDouble(), 1e-6);
+        EXPECT_NEAR(r.rows[0][0].toDouble(), r.rows[0][2].toDouble(), 1e-6);
+        return r.rows[0][0].toDouble();
+    };
+
+    // The day's first box, with no printer: the lot it opened goes with it.
+    EXPECT_EQ(answer(controller, caixa(56789)), rejeitada);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_separacao")), 0);
+    EXPECT_TRUE(semPesagem(56789));
+    double pesoLote = 0;
+    {
+        test::TcpSink impressora(porta);
+        // Weighed again, so not the controller re-sending the string it lost the answer to.
+        EXPECT_EQ(answer(controller, caixa(56789, 25290)), aceita) << "fed again once the printer is back";
+        EXPECT_EQ(answer(controller, caixa(56791, 23110)), aceita);
+        EXPECT_TRUE(impressora.waitFor(2));
+        pesoLote = livrosDoLote();
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 2);
+
+    // The printer goes again, for a box in the middle of its lot.
+    EXPECT_EQ(answer(controller, caixa(56793, 21870)), rejeitada);
+    EXPECT_NEAR(livrosDoLote(), pesoLote, 1e-6) << "its weight left the lot";
+    EXPECT_TRUE(semPesagem(56793));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 2);
+    {
+        test::TcpSink impressora(porta);
+        EXPECT_EQ(answer(controller, caixa(56793, 21910)), aceita);
+        EXPECT_TRUE(impressora.waitFor(1));
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 3);
+    EXPECT_GT(livrosDoLote(), pesoLote);
+    EXPECT_EQ(preEtiqueta(56793).value(2).toInt(), 3) << "the lot's third box";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_separacao where sequencia_lote = 1")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada_nao_impresso where motivo = :m"),
+                    {{QStringLiteral("m"), motivo}}),
+              2);
+
+    // The monitor tells the cancelled registrations from the ones that stand.
+    const QString cancelada = QStringLiteral("Gerado Lote Entrada (cancelado: ") + motivo + u')';
+    const QString registrada = QStringLiteral("Gerado Lote Entrada");
+    const QString erro = textoErro(ErroEsteira::E9992) + QStringLiteral(" (cancelado: ") + motivo + u')';
+    const QStringList esperadas{registrada, erro, cancelada, registrada, registrada, erro, cancelada};
+    QAbstractItemModel *modelo = window->grdMonitor->model();
+    const auto mensagens = [&] {
+        QStringList m;
+        for (int r = 0; r < modelo->rowCount(); ++r)
+            m << modelo->index(r, 10).data().toString();
+        return m;
+    };
+    test::pumpUntil([&] { return mensagens() == esperadas; });
+    EXPECT_EQ(mensagens(), esperadas);
+}
+
+TEST_P(DeadPrinterTest, ACancelledBoxThatClosedItsOrderItemOpensItAgain)
+{
+    // 40 kg to produce: the second box closes the item.
+    exec(QStringLiteral("update tervo_pcp.item_tabela_pcp set quantidade_produzir = 40 where id_item_tabela_pcp = 2001"));
+    const quint16 porta = test::closedPort();
+    usarImpressora(QStringLiteral("tcp://127.0.0.1:%1").arg(porta));
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    const auto situacao = [&] {
+        return scalar(QStringLiteral("select situacao from tervo_pcp.item_tabela_pcp where id_item_tabela_pcp = 2001"))
+            .toString();
+    };
+    {
+        test::TcpSink impressora(porta);
+        EXPECT_EQ(answer(controller, caixa(56789)), aceita);
+        EXPECT_TRUE(impressora.waitFor(1));
+    }
+    EXPECT_EQ(answer(controller, caixa(56791)), rejeitada);
+    EXPECT_EQ(situacao(), QStringLiteral("A")) << "the box that closed it is cancelled";
+    test::TcpSink impressora(porta);
+    EXPECT_EQ(answer(controller, caixa(56791, 25310)), aceita) << "not an item already done";
+    EXPECT_EQ(situacao(), QStringLiteral("C"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DeadPrinterTest, TERVO_BACKENDS);

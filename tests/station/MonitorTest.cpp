@@ -3,6 +3,9 @@
 #include "DbFixture.h"
 #include "TcpClient.h"
 
+#include "PostgresBackend.h"
+#include "SqliteBackend.h"
+#include "Transaction.h"
 #include "U_ProducaoAutomatizada.h"
 
 #include <QAbstractItemModel>
@@ -12,6 +15,7 @@
 #include <QTableView>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 using namespace tervo;
@@ -39,6 +43,33 @@ protected:
         DemoDbTest::TearDown();
     }
 
+    /// A production record written by another station's session.
+    static void registroEm(db::Database &estacao, int id, QDate dia, const QString &mensagem)
+    {
+        estacao.execute(QStringLiteral("insert into tervo_pcp.producao_automatica (id_producao_automatica, "
+                                       "id_linha_producao, data_criacao, mensagem_erro, origem_automatica) "
+                                       "values (:id, 1, :quando, :msg, 1)"),
+                        {{QStringLiteral("id"), id},
+                         {QStringLiteral("quando"), QDateTime(dia, QTime(8, 0).addSecs(id))},
+                         {QStringLiteral("msg"), mensagem}});
+    }
+    /// Another station's session on the test's database.
+    std::unique_ptr<db::Database> outraEstacao(const QString &nome)
+    {
+        auto estacao = std::make_unique<db::Database>(nome);
+        if (GetParam() == test::Backend::Sqlite)
+            estacao->attachBackend(db::SqliteBackend::open(url(), QStringLiteral("TERVO")));
+        else
+            estacao->attachBackend(db::PostgresBackend::open(url()));
+        return estacao;
+    }
+    /// Asks for a refresh as a box does and waits until it has run.
+    bool atualizarComoUmaCaixa()
+    {
+        const int antes = window->atualizacoesMonitor();
+        window->solicitarAtualizacao();
+        return test::pumpUntil([&] { return window->atualizacoesMonitor() > antes && !window->atualizacaoPendente(); });
+    }
     /// A production record of the day `dia` at `hora`, with a pre-label and its lot entry when `caixa` is set.
     void registro(int id, QDate dia, int linha, const QString &mensagem, const QString &caixa = {})
     {
@@ -116,6 +147,18 @@ TEST_P(MonitorTest, ARefreshAfterABoxAddsNewRowsAndChangedOnesWithoutAReset)
     EXPECT_TRUE(grade.wordWrap());
 }
 
+TEST_P(MonitorTest, ARecordWithoutAPreLabelShowsOnlyItsTimeAndMessage)
+{
+    registro(1, hoje, 1, QStringLiteral("ERROR_9996: Tag referente ao identificador"));
+    exec(QStringLiteral("update tervo_pcp.producao_automatica set id_tabela_pcp = 1001 where id_producao_automatica = 1"));
+    window->btnatualizarClick();
+    ASSERT_EQ(modelo->rowCount(), 1);
+    EXPECT_FALSE(celula(0, 0).isEmpty()) << "its time";
+    EXPECT_EQ(celula(0, kMensagem), QStringLiteral("ERROR_9996: Tag referente ao identificador"));
+    for (int coluna = 1; coluna < kMensagem; ++coluna)
+        EXPECT_TRUE(celula(0, coluna).isEmpty()) << "column " << coluna << ": " << celula(0, coluna).toStdString();
+}
+
 TEST_P(MonitorTest, ABurstOfRequestsWhileTheWindowIsBusyRunsOneRefresh)
 {
     registro(1, hoje, 1, QStringLiteral("primeira"));
@@ -184,6 +227,49 @@ TEST_P(MonitorTest, AnotherDayOrLineIsReadWhole)
         EXPECT_TRUE(test::pumpUntil([&] { return resets > resetsAntes && !window->atualizacaoPendente(); })) << c.caso;
         EXPECT_EQ(mensagens(), c.esperado) << c.caso;
     }
+}
+
+TEST_P(MonitorTest, RecordsCommittedAfterNewerOnesWereShownAreReadByTheNextRefresh)
+{
+    const bool postgres = GetParam() == test::Backend::Postgres;
+    registro(1, hoje, 1, QStringLiteral("primeira"));
+    window->btnatualizarClick();
+    ASSERT_EQ(mensagens(), QStringList{QStringLiteral("primeira")});
+    const auto a = outraEstacao(QStringLiteral("estacao_a"));
+    const auto b = outraEstacao(QStringLiteral("estacao_b"));
+
+    // Station A took id 10 and station B id 11; B commits first. On PostgreSQL A
+    // has written its record and changed another before B (so any counter drawn
+    // as they write is lower for A); a SQLite writer holds the file until it
+    // commits, so there A writes after B's commit.
+    std::optional<db::Transaction> transacaoA;
+    const auto escreverA = [&] {
+        transacaoA.emplace(*a);
+        registroEm(*a, 10, hoje, QStringLiteral("tardia de A"));
+        a->execute(QStringLiteral("update tervo_pcp.producao_automatica set mensagem_erro = 'ERROR_0009: mudada por A' "
+                                  "where id_producao_automatica = 1"),
+                   {});
+    };
+    if (postgres)
+        escreverA();
+    registroEm(*b, 11, hoje, QStringLiteral("de B"));
+    ASSERT_TRUE(atualizarComoUmaCaixa());
+    ASSERT_EQ(mensagens(), (QStringList{QStringLiteral("de B"), QStringLiteral("primeira")}));
+    if (!postgres)
+        escreverA();
+    transacaoA->Commit();
+    // A long transaction elsewhere (an open one of station B) only makes the refresh read more.
+    db::Transaction longaB(*b);
+    registroEm(*b, 12, hoje.addDays(-1), QStringLiteral("ontem, ainda aberta"));
+
+    ASSERT_TRUE(atualizarComoUmaCaixa());
+    const QStringList esperado{QStringLiteral("de B"), QStringLiteral("tardia de A"), QStringLiteral("ERROR_0009: mudada por A")};
+    EXPECT_EQ(mensagens(), esperado) << "after the incremental refresh";
+    ASSERT_TRUE(atualizarComoUmaCaixa());
+    EXPECT_EQ(mensagens(), esperado) << "a refresh with nothing new";
+    window->btnatualizarClick();
+    EXPECT_EQ(mensagens(), esperado) << "after a whole reload";
+    longaB.Rollback();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MonitorTest, TERVO_BACKENDS);

@@ -48,6 +48,31 @@ TEST_P(StationLogTest, ARefusedPeerAndTheControllerComingAndGoingAreOneLineEach)
     EXPECT_EQ(linhas.filter(QStringLiteral("aguardando o controlador na porta %1").arg(port)).size(), 2);
 }
 
+TEST_P(StationLogTest, ABoxWhoseLabelFailedIsLoggedWithWhy)
+{
+    LogEstacao::Opcoes o;
+    o.pasta = tempDir.filePath(QStringLiteral("log"));
+    LogEstacao log(o);
+    const QString impressora = QStringLiteral("tcp://127.0.0.1:%1").arg(test::closedPort());
+    exec(QStringLiteral("update tervo_pcp.parametro_balanca set porta_impressora_1 = :p"), {{QStringLiteral("p"), impressora}});
+    iniciarEstacao();
+    test::TcpClient controlador(port);
+    ASSERT_TRUE(controlador.connected());
+    EXPECT_TRUE(answer(controlador, "0000012340000056789R1012%25340g").startsWith(QStringLiteral("400: ERROR_9992")));
+    const auto caixas = [&] {
+        return logText().split(u'\n', Qt::SkipEmptyParts).filter(QStringLiteral(" tervo.caixa: "));
+    };
+    ASSERT_TRUE(test::pumpUntil([&] { return !caixas().isEmpty(); })) << logText().toStdString();
+    const QString mensagem = QStringLiteral("Problemas ao abrir a porta ") + impressora + QStringLiteral(" da impressora !");
+    // The box's line says the label failed and why; the printer's line before it, the system's cause.
+    EXPECT_TRUE(caixas().constFirst().contains(QStringLiteral("etiqueta=falhou "))) << caixas().constFirst().toStdString();
+    EXPECT_TRUE(caixas().constFirst().contains(QStringLiteral("etiqueta-motivo=\"") + mensagem + u'"'))
+        << caixas().constFirst().toStdString();
+    const QStringList impressoras = logText().split(u'\n').filter(QStringLiteral(" tervo.dispositivo: Etiqueta não impressa"));
+    ASSERT_EQ(impressoras.size(), 1) << logText().toStdString();
+    EXPECT_TRUE(impressoras[0].contains(mensagem + QStringLiteral(" Connection refused"))) << impressoras[0].toStdString();
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Backends, StationLogTest, TERVO_BACKENDS);

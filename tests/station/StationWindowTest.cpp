@@ -2,6 +2,7 @@
 #include "PdfText.h"
 #include "TcpClient.h"
 #include "TcpSink.h"
+#include "ModalHelper.h"
 
 #include "U_ProducaoAutomatizada.h"
 
@@ -10,10 +11,12 @@
 #include <QDateEdit>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -229,6 +232,28 @@ TEST_P(StationWindowTest, ErrorTableReportListsTheCodes)
     EXPECT_FALSE(text.contains(QStringLiteral("ERROR_0023")));
     EXPECT_TRUE(text.contains(QStringLiteral("CB1_Balanza = 0000000000000000000000 Peso = 12345g")));
     EXPECT_TRUE(text.contains(QStringLiteral("Borvesta - Sistemas Coperativos")));
+}
+
+TEST_P(StationWindowTest, TheHiddenPortProbeShowsItsAnswer)
+{
+    TF_ProducaoAutomatizada &w = abrir();
+    qputenv("TERVO_ENDERECO_DIAGNOSTICO", "127.0.0.1");
+    const auto sondar = [&] {
+        QString texto;
+        test::ModalCloser closer([&](QWidget *m) {
+            for (auto *l : m->findChildren<QLabel *>())
+                texto += l->text();
+        });
+        w.btnTestarPorta->click();
+        return texto;
+    };
+    QTcpServer ouvinte;
+    if (ouvinte.listen(QHostAddress::LocalHost, 9095)) {
+        EXPECT_EQ(sondar(), QStringLiteral("OPEN"));
+    }
+    ouvinte.close();
+    EXPECT_EQ(sondar(), QStringLiteral("NOT OPEN"));
+    qunsetenv("TERVO_ENDERECO_DIAGNOSTICO");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StationWindowTest, TERVO_BACKENDS);

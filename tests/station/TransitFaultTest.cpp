@@ -13,10 +13,11 @@ using namespace tervo;
 
 namespace {
 
-QByteArray caixa(int preEtiqueta)
+QByteArray caixa(int preEtiqueta, int gramas = 25340)
 {
     return toCp1252(CompletaZerosEsquerda(QStringLiteral("1234"), 9)
-                    + CompletaZerosEsquerda(QString::number(preEtiqueta), 10) + QStringLiteral("R1012%25340g"));
+                    + CompletaZerosEsquerda(QString::number(preEtiqueta), 10) + QStringLiteral("R1012%")
+                    + QString::number(gramas) + u'g');
 }
 
 /// The demo line on PostgreSQL, its database connection through `rede`.
@@ -69,6 +70,37 @@ TEST_P(TransitFaultTest, ABoxWhoseCommitAnswerIsLostIsCancelledNotCounted)
     EXPECT_EQ(contar(QStringLiteral("select count(*) from tervo_pcp.producao_automatica where mensagem_erro like 'ERROR_9999%'")), 1);
     // And the line goes on.
     EXPECT_EQ(answer(controller, caixa(56791)), QStringLiteral("200: Transação OK"));
+}
+
+TEST_P(TransitFaultTest, ABoxWhoseCommitAnswerWasLostIsRegisteredWhenFedAgain)
+{
+    // Lots without samples: the box's weight and label sequence go into the day's lot.
+    exec(QStringLiteral("update tervo_pec.destino_abate set utiliza_separacao_lote = 1, qtde_maxima_kg_lote = 1000, "
+                        "tempo_parada_lote = 1, utiliza_coleta_lote = 0, controle_lote_por_op = 0"));
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    EXPECT_EQ(answer(controller, caixa(56789)), QStringLiteral("200: Transação OK"));
+    const double pesoLote = scalar(QStringLiteral("select peso_produzido from tervo_pcp.lote_separacao")).toDouble();
+
+    rede->cutAfter("COMMIT");
+    EXPECT_TRUE(answer(controller, caixa(56791)).startsWith(QStringLiteral("400: ERROR_9999")));
+    ASSERT_TRUE(rede->cut());
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return contar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada_nao_impresso")) == 1; }, 30000));
+    // Cancelled whole: the lot and the pre-label are as the box found them.
+    EXPECT_NEAR(scalar(QStringLiteral("select peso_produzido from tervo_pcp.lote_separacao")).toDouble(), pesoLote, 1e-6);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from tervo_pcp.pre_etiqueta where id_pre_etiqueta = 56791 "
+                                    "and id_lote_separacao is null and peso_liquido is null")),
+              1);
+
+    // Weighed again, so not the controller re-sending the string it lost the answer to.
+    EXPECT_EQ(answer(controller, caixa(56791, 25310)), QStringLiteral("200: Transação OK")) << "fed again";
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 2);
+    EXPECT_NEAR(scalar(QStringLiteral("select peso_produzido from tervo_pcp.lote_separacao")).toDouble(),
+                scalar(QStringLiteral("select sum(peso) from tervo_pcp.lote_entrada")).toDouble(), 1e-6);
+    EXPECT_EQ(contar(QStringLiteral("select sequencia_etiqueta from tervo_pcp.pre_etiqueta where id_pre_etiqueta = 56791")),
+              2);
 }
 
 TEST_P(TransitFaultTest, ASessionDroppedWhileIdleIsOpenedAgainForTheNextBox)

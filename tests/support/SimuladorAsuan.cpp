@@ -60,6 +60,8 @@ void SimuladorAsuan::parar()
 
 void SimuladorAsuan::enviar(const QString &caixa) { m_processo->write((caixa + QLatin1Char('\n')).toLatin1()); }
 
+void SimuladorAsuan::cru(int slot, int valor) { enviar(QStringLiteral("cru %1 %2").arg(slot).arg(valor)); }
+
 bool SimuladorAsuan::limpar()
 {
     const int antes = contar(QStringLiteral("limpo"));

@@ -21,6 +21,8 @@ public:
     bool rodando() const { return m_processo && m_processo->state() == QProcess::Running; }
     /// Queues a box (32 characters) to offer to the station.
     void enviar(const QString &caixa);
+    /// The next box offered holds `valor` in its read tag `slot`, not its character's code.
+    void cru(int slot, int valor);
     /// Drops every box, resets the handshake tags and forgets the lines printed; waits until done.
     bool limpar();
     /// Lines printed so far that contain `trecho`.

@@ -59,8 +59,10 @@ QByteArray TcpClient::receive(int ms, int expected)
         if (::poll(&p, 1, 20) <= 0)
             continue;
         const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
-        if (n <= 0)
+        if (n <= 0) {
+            m_closed = true;
             break;
+        }
         out.append(buf, n);
     }
     return out;

@@ -21,9 +21,12 @@ public:
     bool send(const QByteArray &data);
     /// Reads what arrives within `ms` (stops early after `expected` bytes).
     QByteArray receive(int ms, int expected = 1 << 20);
+    /// Whether a read found the connection closed by the station.
+    bool closed() const { return m_closed; }
 
 private:
     int m_fd = -1;
+    bool m_closed = false;
 };
 
 /// Runs the UI thread's events until `done` or `ms` pass.

@@ -14,7 +14,7 @@
 
 namespace tervo::test {
 
-TcpSink::TcpSink(quint16 port, Leitura leitura) : m_leitura(leitura)
+TcpSink::TcpSink(quint16 port, Leitura leitura) : m_leitura(leitura), m_retida(leitura == Leitura::Retida)
 {
     // A jammed or slow printer takes little in: the sender's writes stall soon.
     m_listen = escutarLoopback(port, m_port, leitura != Leitura::Normal ? 4096 : 0);
@@ -63,8 +63,9 @@ void TcpSink::serve()
     std::vector<Conexao> conexoes;
     while (!m_stop) {
         std::vector<pollfd> p{{m_listen, POLLIN, 0}};
-        for (const Conexao &c : conexoes)
-            p.push_back({c.fd, POLLIN, 0});
+        if (!m_retida)
+            for (const Conexao &c : conexoes)
+                p.push_back({c.fd, POLLIN, 0});
         if (m_drop.exchange(false)) {
             for (Conexao &c : conexoes) {
                 guardar(c.pendente, true);

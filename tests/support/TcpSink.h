@@ -23,6 +23,7 @@ public:
         Normal,
         Nunca,  ///< a jammed printer: accepts connections and never reads them
         Lenta,  ///< a slow printer: reads about 400 KB a second
+        Retida, ///< a printer that reads nothing until liberar(), and again after reter()
     };
     explicit TcpSink(quint16 port = 0, Leitura leitura = Leitura::Normal);
     ~TcpSink();
@@ -40,6 +41,10 @@ public:
     void dropConnections();
     /// Waits until `count` connections have been accepted and all have closed.
     bool waitForClosed(int count, int ms = 10000) const;
+    /// A held printer (Leitura::Retida) reads what it was sent, and what comes.
+    void liberar() { m_retida = false; }
+    /// ... and stops reading again.
+    void reter() { m_retida = true; }
     /// Connections accepted so far, and those still open.
     int connections() const { return m_aceitas; }
     int openConnections() const { return m_abertas; }
@@ -51,7 +56,7 @@ private:
     Leitura m_leitura = Leitura::Normal;
     void guardar(QByteArray &pendente, bool fim);
     std::vector<int> m_parados;  // connections a jammed printer holds (its thread's only)
-    std::atomic<bool> m_stop{false}, m_drop{false};
+    std::atomic<bool> m_stop{false}, m_drop{false}, m_retida{false};
     std::atomic<int> m_aceitas{0}, m_abertas{0};
     mutable std::mutex m_mutex;  // guards m_received
     QList<QByteArray> m_received;

@@ -86,7 +86,7 @@ async function main() {
         caixas = gerar(o.quantidade, o.primeira, o.ruimACada);
 
     // The PLC's state: the handshake's tags and the box on offer.
-    const estado = { identificador: 0, pronto: 0, leitura: new Array(32).fill(0), proxima: 0, atual: -1, agendada: null };
+    const estado = { crus: new Map(), identificador: 0, pronto: 0, leitura: new Array(32).fill(0), proxima: 0, atual: -1, agendada: null };
     let recebidas = 0;
 
     const oferecer = () => {
@@ -99,6 +99,9 @@ async function main() {
         const texto = caixas[estado.atual];
         for (let i = 0; i < 32; ++i)
             estado.leitura[i] = i < texto.length ? texto.charCodeAt(i) & 0xff : 0;
+        // "cru N V" on the input: the next box's read tag N holds V, whatever its text says.
+        for (const [slot, valor] of estado.crus) estado.leitura[slot] = valor;
+        estado.crus.clear();
         estado.identificador = 1;
         console.log(`caixa ${estado.atual + 1} ${texto} enviada`);
     };
@@ -173,6 +176,9 @@ async function main() {
                 estado.pronto = 0;
                 recebidas = 0;
                 console.log('limpo');
+            } else if (/^cru \d+ -?\d+$/.test(texto)) {
+                const [, slot, valor] = texto.split(' ');
+                if (Number(slot) < 32) estado.crus.set(Number(slot), Number(valor));
             } else if (texto) {
                 caixas.push(texto);
                 if (estado.pronto === 1) agendar();
