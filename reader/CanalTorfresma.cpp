@@ -259,10 +259,13 @@ void CanalTorfresma::responder(CicloCaixa &ciclo, bool aceita)
 {
     const QString texto = aceita ? QStringLiteral("200: Transação OK") : QStringLiteral("400: ") + ciclo.vERRO;
     using Vale = RespostasCaixa::Vale;
-    // A passing failure (the database out of reach) says nothing of the box: sent again, it is processed again.
-    const Vale vale = aceita ? Vale::Sempre
-                      : ciclo.vERRO.startsWith(QLatin1String("ERROR_9999")) ? Vale::Nunca
-                                                                            : Vale::EnquantoUltima;
+    // A passing failure (the database out of reach) says nothing of the box, and a
+    // box whose label did not print is taken back whole once its cancellation is
+    // written: sent again, either is processed again. While that cancellation waits
+    // for the database the box may still stand, so its answer does too.
+    const bool retomada = ciclo.vERRO.startsWith(QLatin1String("ERROR_9999"))
+                          || (ciclo.vERRO.startsWith(QLatin1String("ERROR_9992")) && ciclo.rejeicaoGravada());
+    const Vale vale = aceita ? Vale::Sempre : retomada ? Vale::Nunca : Vale::EnquantoUltima;
     if (!m_caixa.isEmpty())
         m_janela.respostasCaixa().responder(m_caixa, texto, vale);
     m_ultimaResposta = {texto, enviarDaLeitura(m_origemCaixa, texto)};

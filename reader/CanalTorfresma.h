@@ -23,8 +23,10 @@ namespace tervo {
 class CanalTorfresma : public CanalEsteira {
     Q_OBJECT
 public:
-    /// A controller that falls silent this long in the middle of a message has ended it.
-    static constexpr int kSilencioMs = 100;
+    /// A controller that falls silent this long in the middle of a message has ended
+    /// it. Long enough for a box written in two pieces (a delayed acknowledgement
+    /// holds the second up to 200 ms), short against the seconds between boxes.
+    static constexpr int kSilencioMs = 1000;
 
     using CanalEsteira::CanalEsteira;
     ~CanalTorfresma() override;

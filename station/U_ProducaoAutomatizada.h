@@ -5,6 +5,7 @@
 #include "Mailbox.h"
 #include "Portas.h"
 #include "Query.h"
+#include "RejeicoesPendentes.h"
 #include "RespostasCaixa.h"
 #include "TThreadLeitura.h"
 
@@ -121,6 +122,7 @@ public:
     Mailbox &vRetornossServerAutomatizacao() override { return m_serverAutomatizacao; }
     Mailbox &vControleValor() override { return m_controleValor; }
     RespostasCaixa &respostasCaixa() override { return m_respostas; }
+    RejeicoesPendentes &rejeicoesPendentes() override { return m_rejeicoesPendentes; }
     void setErroThread(bool erro) override { vErroThread = erro; }
     void setReiniciaThread(bool reinicia) override { vReiniciaThread = reinicia; }
     QTcpServer &servidorEsteira() override { return ssServerAutomatizacao; }
@@ -171,6 +173,7 @@ private:
     Mailbox m_comPortLeitor, m_comPortBalanca, m_clientBalanca, m_clientAutomatizacao, m_serverAutomatizacao,
         m_controleValor;
     RespostasCaixa m_respostas;
+    RejeicoesPendentes m_rejeicoesPendentes;
     QPointer<TThreadLeitura> m_thread;
     QList<QPointer<TThreadLeitura>> m_threads;  ///< every run this window started
     MonitorModel *m_monitor = nullptr;
