@@ -171,6 +171,16 @@ QStringList mainTableNovos()
                    "   and pa.versao >= :horizonte");
 }
 
+QStringList progressoItem()
+{
+    return L({"select i.quantidade_produzir, i.tipo_unidade_medida, nvl(t.caixas, 0) caixas, nvl(t.peso, 0) peso",
+              "  from tervo_pcp.item_tabela_pcp i",
+              "  join tervo_ven.produto pr on pr.sequencial_produto = i.sequencial_produto",
+              "  left join tervo_pcp.item_tabela_pcp_produzido t on t.id_item_tabela_pcp = i.id_item_tabela_pcp",
+              " where i.id_tabela_pcp = :id_tabela_pcp and pr.codigo_produto = :codigo_produto",
+              " order by i.id_item_tabela_pcp"});
+}
+
 QStringList listError()
 {
     struct Linha {

@@ -6,6 +6,7 @@
 #include "Portas.h"
 #include "Query.h"
 #include "RejeicoesPendentes.h"
+#include "TotaisDia.h"
 #include "RespostasCaixa.h"
 #include "TThreadLeitura.h"
 
@@ -69,6 +70,8 @@ public:
     QCheckBox *cbMonitorar = nullptr;
     QCheckBox *cbReiniciaThread = nullptr;
     QPlainTextEdit *mmMonitorar = nullptr;
+    PainelTotais *pnTotais = nullptr;  ///< the day's running totals above the monitor
+    QPlainTextEdit *mmDetalhe = nullptr;  ///< every field of the monitor's selected row
     QTimer TimerThread;
 
     std::atomic<bool> vErroThread{false};
@@ -144,6 +147,9 @@ public:
 
     db::Query MainTable;
     db::Query m_monitorNovos;  ///< the monitor's incremental refresh
+    db::Query m_progressoItem;  ///< the current order item's progress, once per refresh
+    ProgressoItem m_ultimoProgresso;
+    QTimer m_temporizadorRitmo;
     db::Query Q_ListError;
     QTcpServer ssServerAutomatizacao;
     QTcpSocket ssClientAutomatizacao;
@@ -166,6 +172,9 @@ private:
     void reiniciarReciclagem();
     void atualizarMonitor();
     void atualizarMonitorAgora();
+    /// The running totals after a refresh: the rows' own, and one statement for the order item.
+    void atualizarTotais();
+    void mostrarDetalhe();
     double linhaDoMonitor() const;
 
     db::Query m_empresa, m_aplipack, m_parametros, m_parametrosProducao, m_processo, m_parametrosPLC;
