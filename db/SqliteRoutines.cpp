@@ -559,7 +559,46 @@ void fnRpad(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     QString texto = argText(argv[0]).left(largura);
     while (texto.size() < largura && !enchimento.isEmpty())
         texto += enchimento.left(largura - texto.size());
-    resultText(ctx, texto);
+    if (texto.isEmpty())
+        sqlite3_result_null(ctx);  // Oracle's empty text is null
+    else
+        resultText(ctx, texto);
+}
+
+void fnLpad(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL
+        || (argc > 2 && sqlite3_value_type(argv[2]) == SQLITE_NULL)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const qint64 largura = std::max<qint64>(0, sqlite3_value_int64(argv[1]));
+    const QString enchimento = argc > 2 ? argText(argv[2]) : QStringLiteral(" ");
+    const QString texto = argText(argv[0]).left(largura);
+    QString antes;
+    while (antes.size() + texto.size() < largura && !enchimento.isEmpty())
+        antes += enchimento.left(largura - texto.size() - antes.size());
+    const QString r = antes + texto;
+    if (r.isEmpty())
+        sqlite3_result_null(ctx);  // Oracle's empty text is null
+    else
+        resultText(ctx, r);
+}
+
+/// Oracle INITCAP: each word's first letter upper case, the rest lower; words are runs of letters and digits.
+void fnInitcap(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QString t = argText(argv[0]);
+    bool inicio = true;
+    for (QChar &c : t) {
+        c = inicio ? c.toUpper() : c.toLower();
+        inicio = !c.isLetterOrNumber();
+    }
+    resultText(ctx, t);
 }
 
 void fnToNumber(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -798,6 +837,9 @@ const Fn kFunctions[] = {
     {"ora_alter_session", -1, fnAlterSession, false},
     {"rpad", 2, fnRpad, true},
     {"rpad", 3, fnRpad, true},
+    {"lpad", 2, fnLpad, true},
+    {"lpad", 3, fnLpad, true},
+    {"initcap", 1, fnInitcap, true},
     {"to_number", 1, fnToNumber, true},
     {"ora_mod", 2, fnMod, true},
     {"ora_set_package_var", 2, fnSetPackageVar, false},
