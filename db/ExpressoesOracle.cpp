@@ -395,7 +395,9 @@ Expr Reescritor::combinar(Expr l, const QString &op, const QVector<SqlToken> &en
         }
         const QString f = op == u"+" ? QStringLiteral("ora_mais") : op == u"-" ? QStringLiteral("ora_menos")
                                                                            : QStringLiteral("ora_vezes");
-        const bool numeros = (l.tipo == Tp::Numero || l.tipo == Tp::Nulo) && (r.tipo == Tp::Numero || r.tipo == Tp::Nulo);
+        // Text takes part as the number it holds; an operand of no known type may be a date.
+        const auto numerico = [](Tp t) { return t == Tp::Numero || t == Tp::Nulo || t == Tp::Texto; };
+        const bool numeros = numerico(l.tipo) && numerico(r.tipo);
         return funcao(f, {l.toks, r.toks}, op == u"*" || numeros ? Tp::Numero : Tp::Desconhecido);
     }
     if (op == u"||")
@@ -695,7 +697,9 @@ Expr Reescritor::chamada(const QString &nome, const QVector<SqlToken> &nomeToks,
         if (m_pg)
             nuloComo(primeiro, "numeric");
         QVector<QVector<SqlToken>> a{primeiro.toks};
-        Tp tipo = tipoArg(0) == Tp::Data || tipoArg(0) == Tp::Numero ? tipoArg(0) : Tp::Desconhecido;
+        Tp tipo = tipoArg(0) == Tp::Data || tipoArg(0) == Tp::Numero ? tipoArg(0)
+                  : tipoArg(0) == Tp::Nulo                            ? Tp::Numero  // a null number, as PostgreSQL gets it
+                                                                      : Tp::Desconhecido;
         if (n == 2) {
             a << toksDe(1);
             if (args[1].textoLiteral) {
