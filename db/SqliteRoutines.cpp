@@ -272,6 +272,16 @@ bool argNls(sqlite3_context *ctx, int argc, sqlite3_value **argv, int arg, NlsAr
     return true;
 }
 
+/// The session's date format compiled, again only when ALTER SESSION changed it.
+State::FormatoCompilado &formatoSessao(State *st)
+{
+    if (!st->formato || st->formato->texto != st->nls.formatoData) {
+        st->formato.emplace();
+        st->formato->texto = st->nls.formatoData;
+    }
+    return *st->formato;
+}
+
 void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     const NlsSessao &nls = state(ctx)->nls;
@@ -284,7 +294,10 @@ void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         if (data) {
             const DataHora d = *lerDataHoraTexto(argText(argv[0]));
             try {
-                resultText(ctx, formatarData(d, compilarModeloData(nls.formatoData), nls.nomes()));
+                State::FormatoCompilado &f = formatoSessao(state(ctx));
+                if (!f.saida)
+                    f.saida = compilarModeloData(f.texto);
+                resultText(ctx, formatarData(d, *f.saida, nls.nomes()));
             } catch (const Error &e) {
                 resultError(ctx, e.message());
             }
@@ -339,9 +352,21 @@ void toDate(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool timestamp
             m->re = expressaoEntrada(m->modelo);
             return m;
         };
+        if (argc == 1) {
+            // Without a model the session's date format is read, compiled while it stays the same.
+            State::FormatoCompilado &f = formatoSessao(state(ctx));
+            const int i = timestamp ? 1 : 0;
+            if (!f.entrada[i]) {
+                ModeloEntrada e = compilarModeloEntrada(f.texto, timestamp);
+                f.expressao[i] = expressaoEntrada(e);
+                f.entrada[i] = std::move(e);
+            }
+            resultData(ctx, lerData(argText(argv[0]), f.expressao[i], f.entrada[i]->campos, nls.nomes(),
+                                    QDate::currentDate()));
+            return;
+        }
         std::unique_ptr<ModeloToDate> local;
-        // Without a model the session's date format is read: compiled each time, as it may change.
-        const ModeloToDate *m = argc > 1 ? compilado(ctx, 1, local, compilar) : (local = compilar()).get();
+        const ModeloToDate *m = compilado(ctx, 1, local, compilar);
         resultData(ctx, lerData(argText(argv[0]), m->re, m->modelo.campos, arg.nomes ? *arg.nomes : nls.nomes(),
                                 QDate::currentDate()));
     } catch (const Error &e) {
