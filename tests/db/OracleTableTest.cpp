@@ -381,6 +381,9 @@ TEST_P(OracleTableTest, TheSessionsLanguageAndNumericCharactersComeFromAlterSess
     // The Oracle documentation's example, in a session of the United States.
     EXPECT_EQ(avaliar(QStringLiteral("to_char(-10000, 'L99G999D99MI')")), QStringLiteral("         $10,000.00-"));
     EXPECT_EQ(avaliar(QStringLiteral("to_char(to_date('15-DEC-2026', 'DD-MON-YYYY'), 'DD/MM')")), QStringLiteral("15/12"));
+    // The session's format read and printed before it changes, and again after (it is kept compiled).
+    EXPECT_EQ(avaliar(QStringLiteral("to_char(" DIA ")")), QStringLiteral("15/12/2026"));
+    EXPECT_EQ(avaliar(QStringLiteral("to_char(to_date('02/01/2027'), 'DD/MM/YYYY')")), QStringLiteral("02/01/2027"));
     exec(QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD-MON-RR'"));
     EXPECT_EQ(avaliar(QStringLiteral("to_char(" DIA ")")), QStringLiteral("15-DEC-26"));
     EXPECT_EQ(avaliar(QStringLiteral("to_char(to_date('01-JAN-27'), 'DD/MM/YYYY')")), QStringLiteral("01/01/2027"));
