@@ -128,7 +128,8 @@ QStringList monitor(const char *periodo, const char *filtro)
     return L({"select pa.id_producao_automatica, cast(pa.id_pre_etiqueta as varchar(20)) id_pre_etiqueta,",
               "       pa.id_linha_producao,", dataCriacao,
               " pa.mensagem_erro || coalesce((select ' (cancelado: ' || max(n.motivo) || ')'",
-              "   from tervo_pcp.lote_entrada_nao_impresso n where n.id_lote_entrada = pa.id_lote_entrada), '') mensagem,",
+              "   from tervo_pcp.lote_entrada_nao_impresso n where n.id_lote_entrada = pa.id_lote_entrada",
+              "  having max(n.motivo) is not null), '') mensagem,",
               "       replace(replace(replace(cast(le.data_etiqueta as varchar(19)), '-', ''), ' ', ''), ':', '')"
               " data_etiqueta,",
               "       nvl(le.id_tabela_pcp, pa.id_tabela_pcp) op, le.numero_caixa,",
