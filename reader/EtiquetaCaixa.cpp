@@ -1,7 +1,10 @@
 // The box label: the record the label run prints, its layout, and the wait.
 #include "CicloCaixa.h"
 
+#include "ArquivoEtiquetas.h"
 #include "CancelamentoLoteEntrada.h"
+#include "LogEstacao.h"
+#include "PrinterOutput.h"
 
 #include "DbError.h"
 #include "FormatSettings.h"
@@ -102,6 +105,7 @@ void CicloCaixa::GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa)
         e.qtdPC = 0;
         e.validaPcPrdRastreabilidade = utilizaControlePC;
         e.nomeTerminal = m_janela.estacao();
+        e.idLoteEntradaArquivo = vIdLoteEntrada > 0 ? QVariant(vIdLoteEntrada) : QVariant();
         e.idProcesso = comProcesso ? processo.FieldByName(QStringLiteral("ID_PROCESSO")).AsFloat() : 0;
         e.agruparProcesso = comProcesso ? processo.FieldByName(QStringLiteral("AGRUPAR")).AsString() : QString();
         e.utilizaProcessoProducao = comProcesso && processo.FieldByName(QStringLiteral("POSSUI_PROCESSO_IRMAO")).AsInteger() > 1;
@@ -147,6 +151,31 @@ void CicloCaixa::GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa)
     m_impressoraEmFalha = false;
     if (m_avisoAberto)
         avisarEtiqueta(QString());
+}
+
+void CicloCaixa::IniciarEtiquetas()
+{
+    QString porta;
+    try {
+        porta = q("Q_ParametrosProducao").FieldByName(QStringLiteral("PORTA_IMPRESSORA_1")).AsString().trimmed();
+    } catch (const std::exception &) {
+        // No parameters: the first box says so.
+    }
+    const QString estacao = m_janela.estacao();
+    // On the labels' thread, ahead of the first box: the printer's connection
+    // and status are that thread's, and the purge is off every box's path.
+    etiquetas().executar([porta, estacao] {
+        if (porta.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive))
+            ConsultarStatusImpressora(porta);
+        try {
+            const int dias = ArquivoEtiquetas::diasRetencao(QStringLiteral("data_base"), estacao);
+            if (const int apagadas = ArquivoEtiquetas::purgar(QStringLiteral("data_base"), dias))
+                qCInfo(lcDispositivo).noquote()
+                    << QStringLiteral("Arquivo de etiquetas: %1 etiquetas de mais de %2 dias apagadas").arg(apagadas).arg(dias);
+        } catch (const std::exception &falha) {
+            qCWarning(lcDispositivo).noquote() << QStringLiteral("Arquivo de etiquetas não purgado: ") + textoFalha(falha);
+        }
+    });
 }
 
 TrabalhadorEtiqueta &CicloCaixa::etiquetas()
