@@ -10,8 +10,19 @@
 #include "DbError.h"
 #include "ErrosEsteira.h"
 #include "FormatSettings.h"
+#include "DatabaseRoutines.h"
+#include "DesenhoZpl.h"
+#include "JanelaEtiquetaCaixa.h"
 #include "ReimpressaoEtiqueta.h"
 #include "U_ProducaoAutomatizada.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
 
 using namespace tervo;
 
@@ -208,6 +219,51 @@ TEST_P(LabelArchiveTest, ThePurgeKeepsTheStationsDaysOnly)
     EXPECT_FALSE(ArquivoEtiquetas::porId(banco, velha));
     EXPECT_TRUE(ArquivoEtiquetas::porId(banco, limite));
     EXPECT_EQ(ArquivoEtiquetas::porId(banco, nova)->dados, QByteArray("^XA^FD3^FS^XZ\r\n"));
+}
+
+TEST_P(LabelArchiveTest, TheMonitorShowsTheSelectedBoxsLabelAndReprintsItForAnAllowedUser)
+{
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    ASSERT_EQ(answer(controller, caixa(56789, 25340)), aceita);
+    ASSERT_TRUE(printer.waitFor(1));
+    ASSERT_TRUE(test::pumpUntil([&] { return arquivadas(QStringLiteral("C")) == 1; }));
+    window->btnatualizarClick();
+    ASSERT_TRUE(test::pumpUntil([&] { return window->grdMonitor->model()->rowCount() > 0; }));
+    const auto abrir = [&] {
+        window->grdMonitor->selectRow(0);
+        window->btnEtiquetaCaixa->click();
+        return qobject_cast<TF_EtiquetaCaixa *>(window->janelaEtiqueta());
+    };
+    TF_EtiquetaCaixa *janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    // The picture is of the very bytes the printer got.
+    const QByteArray impressa = printer.received().first();
+    EXPECT_EQ(janela->imagem(), zpl::desenharZpl(impressa).imagem);
+    EXPECT_FALSE(janela->imagem().isNull());
+    EXPECT_TRUE(janela->lblDados->text().contains(caixas().first())) << janela->lblDados->text().toStdString();
+    EXPECT_FALSE(janela->btnReimprimir->isEnabled()) << "reprint offered to a user the station does not allow";
+
+    exec(QStringLiteral("insert into tervo_pcp.usuario_reimpressao_etiqueta (estacao, usuario) values ('ESTACAO01', :u)"),
+         {{QStringLiteral("u"), UsuarioAtual().trimmed()}});
+    janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    ASSERT_TRUE(janela->btnReimprimir->isEnabled());
+    // Without a reason it asks for one and prints nothing.
+    janela->btnReimprimir->click();
+    EXPECT_EQ(printer.received().size(), 1);
+    janela->cbImpressora->setCurrentText(printer.url());
+    janela->edtMotivo->setText(QStringLiteral("rasgada"));
+    if (const QString pasta = qEnvironmentVariable("TERVO_CAPTURA_DOCS"); !pasta.isEmpty() && GetParam() == test::Backend::Sqlite)
+        janela->grab().save(QDir(pasta).filePath(QStringLiteral("etiqueta-da-caixa.png")));
+    janela->btnReimprimir->click();
+    ASSERT_TRUE(printer.waitFor(2));
+    EXPECT_EQ(printer.received().at(1), impressa);
+    EXPECT_TRUE(janela->lblResultado->text().contains(QStringLiteral("reimpressa"))) << janela->lblResultado->text().toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.reimpressao_etiqueta where motivo = 'rasgada' and impressa = 1")), 1);
+    EXPECT_EQ(arquivadas(QStringLiteral("R")), 1);
+    janela->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LabelArchiveTest, TERVO_BACKENDS);
