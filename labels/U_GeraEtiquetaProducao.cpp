@@ -140,6 +140,7 @@ std::shared_ptr<TEtiquetaConclusao> TGeraEtiquetaTesteira::CriarEtq(const TEtiqu
         trabalhador->executar([etq, etqInterna, conclusao] {
             try {
                 TGeraEtiquetaTesteira execucao(etq, etqInterna, conclusao);
+                execucao.m_naTrabalhadora = true;
                 execucao.run();
             } catch (...) {
                 conclusao->Concluir(false, {});
@@ -173,9 +174,15 @@ void TGeraEtiquetaTesteira::run()
     }
     if (direto.owns_lock())
         direto.unlock();
+    // On a worker, after the answer: the box never waits for its archive, and the
+    // worker is ended (its queue run out) before its station lets the database go.
+    // A run on a thread of its own has nothing that outlives its waiter: it
+    // archives first, so that its completion stays the last thing it does.
+    if (!m_naTrabalhadora)
+        arquivar();
     m_conclusao->Concluir(etiqueta.retornoValidacaoTesteira, etiqueta.idLoteEntradaGerado);
-    // After the answer: the box, committed already, never waits for its archive.
-    arquivar();
+    if (m_naTrabalhadora)
+        arquivar();
 }
 
 void TGeraEtiquetaTesteira::arquivar()

@@ -102,7 +102,8 @@ private:
     TEtiqueta etiqueta;
     QString dataBaseNameThread;
     std::shared_ptr<TEtiquetaConclusao> m_conclusao;
-    std::vector<EtiquetaArquivada> m_arquivo;  ///< the labels sent, archived once the caller has its answer
+    std::vector<EtiquetaArquivada> m_arquivo;  ///< the labels sent, archived when the run ends
+    bool m_naTrabalhadora = false;  ///< run on a label worker's thread
 };
 
 } // namespace tervo
