@@ -197,6 +197,27 @@ TEST_P(LabelArchiveTest, ALabelThatDidNotPrintIsKeptWithWhy)
     EXPECT_TRUE(printer.received().isEmpty());
 }
 
+TEST_P(LabelArchiveTest, AnErrorLabelIsKeptUnderItsRejectedRow)
+{
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    // A pre-label nobody made: rejected, and the line prints its error label.
+    EXPECT_TRUE(answer(controller, caixa(99999, 25340)).startsWith(QStringLiteral("400: ERROR_0004")));
+    ASSERT_TRUE(printer.waitFor(1));
+    ASSERT_TRUE(test::pumpUntil([&] { return arquivadas(QStringLiteral("E")) == 1; }));
+    const auto rs = database->execute(QStringLiteral("select numero_caixa, id_etiqueta_arquivo, id_layout_exp, impressa "
+                                                     "from tervo_pcp.etiqueta_arquivo"),
+                                      {});
+    ASSERT_EQ(rs.rows.size(), 1);
+    EXPECT_EQ(rs.rows[0][0].toDouble(),
+              scalar(QStringLiteral("select max(id_producao_automatica) from tervo_pcp.producao_automatica")).toDouble());
+    EXPECT_EQ(rs.rows[0][2].toInt(), 2);
+    EXPECT_EQ(rs.rows[0][3].toInt(), 1);
+    EXPECT_EQ(ArquivoEtiquetas::porId(banco, rs.rows[0][1].toDouble())->dados, printer.received().first());
+    EXPECT_EQ(arquivadas(QStringLiteral("C")), 0);
+}
+
 TEST_P(LabelArchiveTest, ThePurgeKeepsTheStationsDaysOnly)
 {
     const auto arquivar = [&](const QString &numero) {
