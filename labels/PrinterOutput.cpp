@@ -211,11 +211,6 @@ QString textoStatus(const std::optional<StatusZebra> &status)
     return status ? status->descricao() : QStringLiteral("status desconhecido");
 }
 
-QString mensagemFalhaImpressora(const StatusZebra &status)
-{
-    return QStringLiteral("Impressora com falha: ") + status.descricao();
-}
-
 /// Asks the kept printer when its last answer is stale and tells a change in the station log.
 void atualizarStatus(ConexoesImpressora &mantidas, const QString &destino, QTcpSocket &socket)
 {
@@ -249,7 +244,7 @@ Falhas enviarTcp(const QString &porta, const QByteArray &dados)
         // A paused printer, or one without paper, takes a label and prints nothing.
         if (const std::optional<StatusZebra> status = mantidas->status(destino); status && status->falha()) {
             mantidas->devolver(destino, std::move(socket));
-            return {{Etapa::Envio, status->descricao(), mensagemFalhaImpressora(*status)}};
+            return {{Etapa::Envio, status->descricao(), status->mensagemFalha()}};
         }
     }
     causa = escreverTcp(*socket, dados);

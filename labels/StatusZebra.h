@@ -20,6 +20,8 @@ struct StatusZebra {
     bool falha() const { return semPapel || pausada || bufferCheio || cabecaAberta || semRibbon; }
     /// The faults for the operator ("sem papel, cabeça aberta"); "pronta" when none.
     QString descricao() const;
+    /// What a label held back for it says: "Impressora com falha: sem papel".
+    QString mensagemFalha() const { return QStringLiteral("Impressora com falha: ") + descricao(); }
 };
 
 /// The command that asks for it.

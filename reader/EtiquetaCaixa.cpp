@@ -15,6 +15,10 @@
 #include "U_GeraEtiquetaProducao.h"
 #include "UiThread.h"
 
+#include <chrono>
+#include <future>
+#include <memory>
+
 namespace tervo {
 
 double CicloCaixa::EscolheLayout()
@@ -162,11 +166,16 @@ void CicloCaixa::IniciarEtiquetas()
         // No parameters: the first box says so.
     }
     const QString estacao = m_janela.estacao();
+    const bool rede = porta.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive);
+    auto status = std::make_shared<std::promise<std::optional<StatusZebra>>>();
+    std::future<std::optional<StatusZebra>> resposta = status->get_future();
     // On the labels' thread, ahead of the first box: the printer's connection
     // and status are that thread's, and the purge is off every box's path.
-    etiquetas().executar([porta, estacao] {
-        if (porta.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive))
-            ConsultarStatusImpressora(porta);
+    etiquetas().executar([porta, estacao, rede, status] {
+        std::optional<StatusZebra> s;
+        if (rede)
+            s = ConsultarStatusImpressora(porta);
+        status->set_value(s);
         try {
             const int dias = ArquivoEtiquetas::diasRetencao(QStringLiteral("data_base"), estacao);
             if (const int apagadas = ArquivoEtiquetas::purgar(QStringLiteral("data_base"), dias))
@@ -176,6 +185,16 @@ void CicloCaixa::IniciarEtiquetas()
             qCWarning(lcDispositivo).noquote() << QStringLiteral("Arquivo de etiquetas não purgado: ") + textoFalha(falha);
         }
     });
+    if (!rede)
+        return;
+    // A printer already down is said before the first box comes; its first box
+    // is rejected all the same until the printer reports ready.
+    if (resposta.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        return;
+    if (const std::optional<StatusZebra> s = resposta.get(); s && s->falha()) {
+        m_impressoraEmFalha = true;
+        avisarEtiqueta(s->mensagemFalha());
+    }
 }
 
 TrabalhadorEtiqueta &CicloCaixa::etiquetas()

@@ -86,6 +86,23 @@ TEST_P(PrinterStatusTest, EachFaultStopsTheLabelsUntilThePrinterIsReady)
     }
 }
 
+TEST_P(PrinterStatusTest, AFaultWhenTheRunStartsIsShownBeforeTheFirstBox)
+{
+    test::TcpSink::Status aberta;
+    aberta.cabecaAberta = true;
+    printer.definirStatus(aberta);
+    iniciarEstacao();
+    EXPECT_TRUE(test::pumpUntil([&] { return status().contains(QStringLiteral("Impressora com falha: cabeça aberta")); }))
+        << status().toStdString();
+    EXPECT_EQ(printer.pedidosStatus(), 1);
+    printer.definirStatus({});
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    EXPECT_EQ(answer(controller, caixa(56789)), aceita);
+    ASSERT_TRUE(printer.waitFor(1));
+    EXPECT_TRUE(test::pumpUntil([&] { return !status().contains(QStringLiteral("cabeça aberta")); })) << status().toStdString();
+}
+
 TEST_P(PrinterStatusTest, APrinterThatDoesNotAnswerStillPrints)
 {
     test::TcpSink::Status muda;
