@@ -192,6 +192,21 @@ ItemVerificacao impressoraAcessivel(const QString &rotulo, const QString &porta)
                 QStringLiteral("use TSPRN (CUPS), tcp://IP:9100, uma pasta ou um dispositivo"));
 }
 
+std::optional<ItemVerificacao> statusImpressora(const QString &rotulo, const QString &porta)
+{
+    if (!porta.trimmed().startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive))
+        return std::nullopt;
+    QString motivo;
+    const std::optional<StatusZebra> status = ConsultarStatusImpressora(porta, &motivo);
+    if (!status)
+        return item(true, QStringLiteral("%1 %2: %3 (não respondeu a ~HS; as etiquetas seguem)").arg(rotulo, porta, motivo));
+    if (!status->falha())
+        return item(true, QStringLiteral("%1 %2: status %3").arg(rotulo, porta, status->descricao()));
+    return item(false, QStringLiteral("%1 %2: status %3").arg(rotulo, porta, status->descricao()),
+                QStringLiteral("coloque papel e ribbon, feche a cabeça, tire a pausa; as caixas são rejeitadas até "
+                               "ela ficar pronta"));
+}
+
 ItemVerificacao etiquetaDeTeste(const QString &rotulo, const QString &porta)
 {
     try {

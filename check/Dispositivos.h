@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace tervo {
 struct TParametrizacaoPeriferico;
 }
@@ -27,6 +29,10 @@ ItemVerificacao balancaEnviaPacote(const TParametrizacaoPeriferico &r, int esper
 /// A printer port is reachable in the form the station prints to it.
 ItemVerificacao impressoraAcessivel(const QString &rotulo, const QString &porta);
 /// Sends one test label to the port.
+/// What a network printer says of itself (~HS): ready, a fault that keeps
+/// labels back, or no answer (status unknown: labels go on as they would).
+/// Nothing for other ports.
+std::optional<ItemVerificacao> statusImpressora(const QString &rotulo, const QString &porta);
 ItemVerificacao etiquetaDeTeste(const QString &rotulo, const QString &porta);
 
 } // namespace tervo::check

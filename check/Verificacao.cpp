@@ -248,6 +248,9 @@ void verificarEstacao(db::Database &banco, const OpcoesVerificacao &o, const Rel
         const QString rotulo = QStringLiteral("impressora");
         const ItemVerificacao acessivel = impressoraAcessivel(rotulo, impressoras[i]);
         relatar(acessivel);
+        if (acessivel.ok)
+            if (const std::optional<ItemVerificacao> status = statusImpressora(rotulo, impressoras[i]))
+                relatar(*status);
         if (acessivel.ok && o.etiquetaTeste)
             relatar(etiquetaDeTeste(rotulo, impressoras[i]));
     }

@@ -26,6 +26,13 @@ EtiquetaPng::EtiquetaPng(const QString &zpl, const QString &png, int pontosPorMm
         falhar(QStringLiteral("não foi possível criar %1: %2").arg(png, m_saida.errorString()));
 }
 
+EtiquetaPng::EtiquetaPng(const QByteArray &texto, const QString &png, int pontosPorMm)
+    : m_texto(texto), m_saida(png), m_pontosPorMm(pontosPorMm)
+{
+    if (!m_saida.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        falhar(QStringLiteral("não foi possível criar %1: %2").arg(png, m_saida.errorString()));
+}
+
 QString EtiquetaPng::gravar()
 {
     zpl::OpcoesDesenho opcoes;

@@ -12,6 +12,8 @@ class EtiquetaPng {
 public:
     /// Throws std::runtime_error with a one-line message on a file it cannot read or create.
     EtiquetaPng(const QString &zpl, const QString &png, int pontosPorMm);
+    /// The same for a label's text at hand (an archived label).
+    EtiquetaPng(const QByteArray &texto, const QString &png, int pontosPorMm);
     /// Draws and writes the picture (needs a QGuiApplication); returns the summary line.
     QString gravar();
 

@@ -15,6 +15,7 @@ QString HostOptions::usage()
         "  tervo-host check [--db URL] [--station NOME] [--line ID] [--company N] [--print-test-label]\n"
         "  tervo-host sql [--db URL] \"COMANDO\"\n"
         "  tervo-host etiqueta --zpl ARQUIVO --png ARQUIVO [--dpmm 8|12|24]\n"
+        "  tervo-host etiqueta --caixa NUMERO --png ARQUIVO [--db URL] [--dpmm 8|12|24]\n"
         "  tervo-host --version\n"
         "URL: sqlite:CAMINHO ou postgresql://usuario@servidor:porta/banco (senha em PGPASSWORD ou ~/.pgpass)\n");
 }
@@ -63,7 +64,7 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &args, QString *
         } else if (a == u"--version") {
             o.command = Command::Version;
             return o;
-        } else if (a == u"--db" && o.command != Command::Label) {
+        } else if (a == u"--db") {
             if (!(v = value(a)))
                 return std::nullopt;
             o.db = *v;
@@ -111,6 +112,10 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &args, QString *
             if (!(v = value(a)))
                 return std::nullopt;
             (a == u"--zpl" ? o.zplFile : o.pngFile) = *v;
+        } else if (a == u"--caixa" && o.command == Command::Label) {
+            if (!(v = value(a)))
+                return std::nullopt;
+            o.boxNumber = v->trimmed();
         } else if (a == u"--dpmm" && o.command == Command::Label) {
             if (!integer(a, &o.dotsPerMm))
                 return std::nullopt;
@@ -126,8 +131,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &args, QString *
             return std::nullopt;
         }
     }
-    if (o.command == Command::Label && (o.zplFile.isEmpty() || o.pngFile.isEmpty())) {
-        *error = QStringLiteral("informe --zpl ARQUIVO e --png ARQUIVO");
+    if (o.command == Command::Label && (o.zplFile.isEmpty() == o.boxNumber.isEmpty() || o.pngFile.isEmpty())) {
+        *error = QStringLiteral("informe --zpl ARQUIVO ou --caixa NUMERO, e --png ARQUIVO");
         return std::nullopt;
     }
     if (o.command == Command::Sql && o.statement.trimmed().isEmpty()) {

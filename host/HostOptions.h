@@ -25,6 +25,7 @@ struct HostOptions {
     bool printTestLabel = false;  ///< check: send a test label to each printer
     QString logLevel;    ///< station log level (debug, info, warning, error); empty: info
     QString zplFile;     ///< etiqueta: the label's ZPL
+    QString boxNumber;   ///< etiqueta: draw the archived label of this box instead
     QString pngFile;     ///< etiqueta: where its picture goes
     int dotsPerMm = 8;   ///< etiqueta: the printer's resolution (8, 12 or 24)
 

@@ -7,6 +7,7 @@
 #include "PluginLoader.h"
 #include "SessaoHost.h"
 
+#include "ArquivoEtiquetas.h"
 #include "ConnectionUrl.h"
 #include "Database.h"
 #include "DatabaseRoutines.h"
@@ -233,6 +234,35 @@ int runStation(int argc, char **argv, const host::HostOptions &o, const db::Conn
     return rc;
 }
 
+/// tervo-host etiqueta --caixa: the box's archived label drawn as it was sent.
+int drawArchivedLabel(int argc, char **argv, const host::HostOptions &o)
+{
+    const QString text = o.db.isEmpty() ? defaultDatabaseUrl() : o.db;
+    const auto url = db::ConnectionUrl::parse(text);
+    if (!url)
+        return fail(QStringLiteral("endereço de banco inválido: use sqlite:CAMINHO ou postgresql://..."));
+    try {
+        std::optional<EtiquetaArquivada> arquivada;
+        {
+            QCoreApplication core(argc, argv);
+            auto database = openOwned(*url, false, o.user);
+            arquivada = ArquivoEtiquetas::daCaixa(database->databaseName(), o.boxNumber);
+        }
+        if (!arquivada)
+            return fail(QStringLiteral("a caixa %1 não tem etiqueta no arquivo de etiquetas").arg(o.boxNumber));
+        host::EtiquetaPng etiqueta(arquivada->dados, o.pngFile, o.dotsPerMm);
+        if (!haveDisplay())
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication gui(argc, argv);
+        QTextStream(stdout) << etiqueta.gravar() << '\n';
+        return 0;
+    } catch (const db::Error &e) {
+        return fail(e.message());
+    } catch (const std::exception &e) {
+        return fail(QString::fromLocal8Bit(e.what()));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -252,6 +282,8 @@ int main(int argc, char **argv)
         QTextStream(stdout) << "tervo-host " << TERVO_VERSION << '\n';
         return 0;
     }
+    if (options->command == host::HostOptions::Command::Label && !options->boxNumber.isEmpty())
+        return drawArchivedLabel(argc, argv, *options);
     if (options->command == host::HostOptions::Command::Label) {
         try {
             host::EtiquetaPng etiqueta(options->zplFile, options->pngFile, options->dotsPerMm);

@@ -93,4 +93,34 @@ void ConexoesImpressora::fecharOciosas(std::chrono::milliseconds ocioso)
     });
 }
 
+bool ConexoesImpressora::precisaStatus(const QString &destino, std::chrono::milliseconds ocioso) const
+{
+    const auto it = m_situacao.find(destino);
+    if (it == m_situacao.end())
+        return true;
+    const Situacao &s = it->second;
+    return s.etiquetaFalhou || (s.status && s.status->falha()) || std::chrono::steady_clock::now() - s.uso >= ocioso;
+}
+
+void ConexoesImpressora::anotarStatus(const QString &destino, const std::optional<StatusZebra> &status)
+{
+    Situacao &s = m_situacao[destino];
+    s.status = status;
+    s.uso = std::chrono::steady_clock::now();
+    s.etiquetaFalhou = false;
+}
+
+void ConexoesImpressora::anotarEtiqueta(const QString &destino, bool impressa)
+{
+    Situacao &s = m_situacao[destino];
+    s.uso = std::chrono::steady_clock::now();
+    s.etiquetaFalhou = !impressa;
+}
+
+std::optional<StatusZebra> ConexoesImpressora::status(const QString &destino) const
+{
+    const auto it = m_situacao.find(destino);
+    return it == m_situacao.end() ? std::nullopt : it->second.status;
+}
+
 } // namespace tervo

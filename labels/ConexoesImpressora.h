@@ -1,10 +1,13 @@
 #pragma once
 
+#include "StatusZebra.h"
+
 #include <QString>
 
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QTcpSocket;
 
@@ -37,7 +40,31 @@ public:
     void fecharOciosas(std::chrono::milliseconds ocioso);
     int abertas() const { return int(m_conexoes.size()); }
 
+    // What each printer said of itself (~HS), kept while this is in scope:
+    // one run of the station.
+    /// Whether the printer must be asked before the next label: not yet asked,
+    /// idle for `ocioso` since its last label or answer, its last label
+    /// failed, or it reported a fault (it stays down until it says it is ready).
+    bool precisaStatus(const QString &destino, std::chrono::milliseconds ocioso) const;
+    /// Its answer; nothing when it did not answer ("status unknown").
+    void anotarStatus(const QString &destino, const std::optional<StatusZebra> &status);
+    void anotarEtiqueta(const QString &destino, bool impressa);
+    /// The last answer: the fault that keeps labels back, if any.
+    std::optional<StatusZebra> status(const QString &destino) const;
+    bool perguntada(const QString &destino) const { return m_situacao.contains(destino); }
+    /// How long an idle printer goes without being asked again: the time its
+    /// kept connection stays open.
+    std::chrono::milliseconds ocioso() const { return m_ocioso; }
+    void definirOcioso(std::chrono::milliseconds ocioso) { m_ocioso = ocioso; }
+
 private:
+    struct Situacao {
+        std::optional<StatusZebra> status;
+        std::chrono::steady_clock::time_point uso;
+        bool etiquetaFalhou = false;
+    };
+    std::map<QString, Situacao> m_situacao;
+    std::chrono::milliseconds m_ocioso{10000};
     struct Conexao {
         std::unique_ptr<QTcpSocket> socket;
         std::chrono::steady_clock::time_point uso;

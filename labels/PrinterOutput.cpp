@@ -9,6 +9,8 @@
 #include "LogEstacao.h"
 #include "PastaEtiquetas.h"
 #include "Portas.h"
+#include "RegistroEnvios.h"
+#include "StatusZebra.h"
 
 #include <QEventLoop>
 #include <QHostInfo>
@@ -44,6 +46,7 @@ enum class Etapa { Conexao, Abertura, Envio, Fechamento };
 struct Falha {
     Etapa etapa;
     QString causa;
+    QString mensagem = {};  ///< the operator's text when the step's own does not say it
 };
 using Falhas = std::vector<Falha>;
 
@@ -55,6 +58,7 @@ QString causaParada() { return QStringLiteral("a impressora parou de receber"); 
 constexpr int kConnectTimeoutMs = 3000;  // a dead printer is an error, not a hang
 constexpr int kWriteTimeoutMs = 5000;     // without progress
 constexpr int kFatiaMs = 100;             // how soon a stopped run lets go of the printer
+constexpr int kStatusMs = 1000;           // a printer that answers ~HS does so at once
 
 /// The printer's address, the name looked up within `ms` (a blocking look-up
 /// could hang on a dead name server far beyond the connect time-out).
@@ -178,6 +182,46 @@ QString confirmadaPelaImpressora(const QTcpSocket &socket)
     }
 }
 
+/// Asks the printer for its host status on an open connection; nothing when
+/// it does not answer in time (not a Zebra, or one that ignores ~HS).
+std::optional<StatusZebra> perguntarStatus(QTcpSocket &socket)
+{
+    if (InterrupcaoImpressao::solicitada())
+        return std::nullopt;
+    socket.write(kPedidoStatusZebra);
+    QElapsedTimer relogio;
+    relogio.start();
+    QByteArray resposta;
+    while (relogio.elapsed() < kStatusMs && socket.state() == QAbstractSocket::ConnectedState) {
+        if (socket.bytesToWrite() > 0)
+            socket.waitForBytesWritten(kFatiaMs);
+        else
+            socket.waitForReadyRead(kFatiaMs);
+        resposta += socket.readAll();
+        if (std::optional<StatusZebra> status = lerStatusZebra(resposta))
+            return status;
+        if (InterrupcaoImpressao::solicitada())
+            break;
+    }
+    return std::nullopt;
+}
+
+QString textoStatus(const std::optional<StatusZebra> &status)
+{
+    return status ? status->descricao() : QStringLiteral("status desconhecido");
+}
+
+/// Asks the kept printer when its last answer is stale and tells a change in the station log.
+void atualizarStatus(ConexoesImpressora &mantidas, const QString &destino, QTcpSocket &socket)
+{
+    const std::optional<StatusZebra> antes = mantidas.status(destino);
+    const bool primeira = !mantidas.perguntada(destino);
+    const std::optional<StatusZebra> agora = perguntarStatus(socket);
+    mantidas.anotarStatus(destino, agora);
+    if (primeira || textoStatus(antes) != textoStatus(agora))
+        qCInfo(lcDispositivo).noquote() << QStringLiteral("Impressora %1: %2").arg(destino, textoStatus(agora));
+}
+
 Falhas enviarTcp(const QString &porta, const QByteArray &dados)
 {
     const QUrl url(porta);
@@ -190,11 +234,24 @@ Falhas enviarTcp(const QString &porta, const QByteArray &dados)
     // not sent again (the printer may have printed part of it).
     std::unique_ptr<QTcpSocket> socket = mantidas ? mantidas->tomar(destino) : nullptr;
     QString causa;
-    if (!socket && !(socket = conectar(url, causa)))
+    if (!socket && !(socket = conectar(url, causa))) {
+        if (mantidas)
+            mantidas->anotarEtiqueta(destino, false);
         return {{Etapa::Abertura, causa}};
+    }
+    if (mantidas && mantidas->precisaStatus(destino, mantidas->ocioso())) {
+        atualizarStatus(*mantidas, destino, *socket);
+        // A paused printer, or one without paper, takes a label and prints nothing.
+        if (const std::optional<StatusZebra> status = mantidas->status(destino); status && status->falha()) {
+            mantidas->devolver(destino, std::move(socket));
+            return {{Etapa::Envio, status->descricao(), status->mensagemFalha()}};
+        }
+    }
     causa = escreverTcp(*socket, dados);
     if (causa.isEmpty())
         causa = confirmadaPelaImpressora(*socket);
+    if (mantidas)
+        mantidas->anotarEtiqueta(destino, causa.isEmpty());
     if (!causa.isEmpty()) {
         // A printer that stopped reading would hold a graceful close as long again.
         socket->abort();
@@ -339,12 +396,21 @@ Falhas enviarPorta(const QString &porta, const QByteArray &dados, bool prnEhPadr
 
 /// Sends, and logs each failure with its cause: the operator's message says
 /// which step failed, the station log says why.
+QString mensagemFalha(const Falha &f, const QString &porta)
+{
+    return f.mensagem.isEmpty() ? mensagemEtapa(f.etapa, porta) : f.mensagem;
+}
+
 Falhas enviar(const QString &porta, const QByteArray &dados, bool prnEhPadrao)
 {
     Falhas falhas = enviarPorta(porta, dados, prnEhPadrao);
     for (const Falha &f : falhas)
         qCWarning(lcDispositivo).noquote() << QStringLiteral("Etiqueta não impressa na porta %1: %2 %3")
-                                                  .arg(porta, mensagemEtapa(f.etapa, porta), f.causa);
+                                                  .arg(porta, mensagemFalha(f, porta), f.causa);
+    RegistroEnvios::anotar({porta.trimmed(), dados, falhas.empty(),
+                            falhas.empty() ? QString()
+                                           : mensagemFalha(falhas.front(), porta) + QStringLiteral(" (")
+                                                 + falhas.front().causa + u')'});
     return falhas;
 }
 
@@ -404,9 +470,50 @@ void EnviarTextoImpressora(const QString &texto, const QString &porta)
 {
     if (texto.trimmed().isEmpty())
         return;
-    const Falhas falhas = enviar(porta, texto.toUtf8() + "\r\n", false);
+    EnviarBytesImpressora(texto.toUtf8() + "\r\n", porta);
+}
+
+void EnviarBytesImpressora(const QByteArray &dados, const QString &porta)
+{
+    if (dados.trimmed().isEmpty())
+        return;
+    const Falhas falhas = enviar(porta, dados, false);
     if (!falhas.empty())
-        throw db::Error(mensagemEtapa(falhas.front().etapa, porta));
+        throw db::Error(mensagemFalha(falhas.front(), porta));
+}
+
+std::optional<StatusZebra> ConsultarStatusImpressora(const QString &porta, QString *motivo)
+{
+    const QString nome = porta.trimmed();
+    const QUrl url(nome);
+    if (!ehRede(nome) || !url.isValid() || url.host().isEmpty()) {
+        if (motivo)
+            *motivo = QStringLiteral("não é uma impressora de rede");
+        return std::nullopt;
+    }
+    const QString destino = url.host().toLower() + u':' + QString::number(url.port(9100));
+    ConexoesImpressora *mantidas = ConexoesImpressora::atual();
+    std::unique_ptr<QTcpSocket> socket = mantidas ? mantidas->tomar(destino) : nullptr;
+    QString causa;
+    if (!socket && !(socket = conectar(url, causa))) {
+        if (motivo)
+            *motivo = causa;
+        return std::nullopt;
+    }
+    std::optional<StatusZebra> status;
+    if (mantidas) {
+        atualizarStatus(*mantidas, destino, *socket);
+        status = mantidas->status(destino);
+        mantidas->devolver(destino, std::move(socket));
+    } else {
+        status = perguntarStatus(*socket);
+        socket->disconnectFromHost();
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            socket->waitForDisconnected(kFatiaMs);
+    }
+    if (!status && motivo)
+        *motivo = textoStatus(status);
+    return status;
 }
 
 bool ImprimirArquivoPorta(const QString &arquivo, const QString &porta, const MostrarMensagemFn &mostrar)
@@ -431,7 +538,7 @@ bool ImprimirArquivoPorta(const QString &arquivo, const QString &porta, const Mo
     }
     if (!texto.isEmpty()) {
         for (const Falha &f : enviar(porta, toCp1252(texto) + "\r\n", true))
-            aviso(mensagemEtapa(f.etapa, porta));
+            aviso(mensagemFalha(f, porta));
     }
     return falhou;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "StatusZebra.h"
+
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace tervo {
 
@@ -16,7 +19,19 @@ using MostrarMensagemFn = std::function<void(const QString &, int, bool)>;
 /// alias folder. Any other name fails to open. Writes give up after a few
 /// seconds. A blank text sends nothing. Failures raise db::Error with the
 /// operator's message.
+/// A network Zebra printer is asked for its status (~HS) before a label when
+/// a label worker keeps its connection and the last answer is stale: not yet
+/// asked in this run, idle, after a failed label, or while it reports a
+/// fault. A fault fails the label unsent with "Impressora com falha: ...";
+/// no answer is "status unknown" and the label goes as before.
 void EnviarTextoImpressora(const QString &texto, const QString &porta);
+/// The same for bytes sent as they stand (an archived label printed again).
+void EnviarBytesImpressora(const QByteArray &dados, const QString &porta);
+
+/// What a network printer ("tcp://host:port") says of itself now; nothing
+/// when it is not one, cannot be reached or does not answer (`motivo` says which).
+/// Uses, and updates, the connection and status kept on this thread.
+std::optional<StatusZebra> ConsultarStatusImpressora(const QString &porta, QString *motivo = nullptr);
 
 /// Whether a printer port can be reached right now, by the same forms as
 /// EnviarTextoImpressora, without printing: the CUPS queue known, the network

@@ -146,6 +146,10 @@ struct TEtiqueta {
     /// An automated line's caller: the run's messages go to the caller through
     /// its completion instead of a modal window that would hold the line.
     bool mensagensAoChamador = false;
+    /// What the label archive keeps this run's labels as ("C" box label, "E"
+    /// error label; empty: not archived), and the box's lot entry there.
+    QString tipoArquivo = QStringLiteral("C");
+    QVariant idLoteEntradaArquivo;
 };
 
 } // namespace tervo

@@ -53,6 +53,7 @@ void TrabalhadorEtiqueta::laco(Fila &fila)
     // The sockets are this thread's: made, used and closed here.
     ConexoesImpressora conexoes;
     const std::chrono::milliseconds ociosa(ociosaMs());
+    conexoes.definirOcioso(ociosa);
     std::unique_lock lock(fila.mutex);
     for (;;) {
         if (fila.tarefas.empty()) {

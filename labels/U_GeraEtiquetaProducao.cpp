@@ -5,6 +5,8 @@
 #include "Escrituracao.h"
 #include "FormatSettings.h"
 #include "InterrupcaoImpressao.h"
+#include "LogEstacao.h"
+#include "RegistroEnvios.h"
 #include "NumeroCaixa.h"
 #include "Query.h"
 #include "TrabalhadorEtiqueta.h"
@@ -138,6 +140,7 @@ std::shared_ptr<TEtiquetaConclusao> TGeraEtiquetaTesteira::CriarEtq(const TEtiqu
         trabalhador->executar([etq, etqInterna, conclusao] {
             try {
                 TGeraEtiquetaTesteira execucao(etq, etqInterna, conclusao);
+                execucao.m_naTrabalhadora = true;
                 execucao.run();
             } catch (...) {
                 conclusao->Concluir(false, {});
@@ -171,7 +174,30 @@ void TGeraEtiquetaTesteira::run()
     }
     if (direto.owns_lock())
         direto.unlock();
+    // On a worker, after the answer: the box never waits for its archive, and the
+    // worker is ended (its queue run out) before its station lets the database go.
+    // A run on a thread of its own has nothing that outlives its waiter: it
+    // archives first, so that its completion stays the last thing it does.
+    if (!m_naTrabalhadora)
+        arquivar();
     m_conclusao->Concluir(etiqueta.retornoValidacaoTesteira, etiqueta.idLoteEntradaGerado);
+    if (m_naTrabalhadora)
+        arquivar();
+}
+
+void TGeraEtiquetaTesteira::arquivar()
+{
+    for (const EtiquetaArquivada &e : m_arquivo) {
+        try {
+            ArquivoEtiquetas::gravar(dataBaseNameThread, e);
+        } catch (const std::exception &falha) {
+            const db::Error *erro = dynamic_cast<const db::Error *>(&falha);
+            qCWarning(lcDispositivo).noquote()
+                << QStringLiteral("Etiqueta da caixa %1 não arquivada: %2")
+                       .arg(e.numeroCaixa, erro ? erro->message() : QString::fromLocal8Bit(falha.what()));
+        }
+    }
+    m_arquivo.clear();
 }
 
 void TGeraEtiquetaTesteira::Executar()
@@ -328,6 +354,7 @@ bool TGeraEtiquetaTesteira::GerarEtiqueta(bool secundaria)
         return false;
     }
     bool resultado = false;
+    RegistroEnvios enviadas;
     if (layout.FieldByName(QStringLiteral("NOVO_LAYOUT")).AsInteger() == 1) {
         try {
             TParametrosEtiquetaList lista;
@@ -340,6 +367,22 @@ bool TGeraEtiquetaTesteira::GerarEtiqueta(bool secundaria)
         }
     } else {
         resultado = GerarEtiquetaLegada(id, layout);
+    }
+    if (!etiqueta.tipoArquivo.isEmpty()) {
+        for (EnvioEtiqueta &envio : enviadas.envios) {
+            EtiquetaArquivada a;
+            a.tipo = etiqueta.tipoArquivo;
+            a.numeroCaixa = etiqueta.numeroCaixa;
+            a.idLoteEntrada = etiqueta.geraLoteEntrada ? etiqueta.idLoteEntradaGerado : etiqueta.idLoteEntradaArquivo;
+            a.idLinhaProducao = etiqueta.idLinhaProducao;
+            a.idLayout = id;
+            a.estacao = etiqueta.nomeTerminal;
+            a.porta = envio.porta;
+            a.impressa = envio.impressa;
+            a.motivo = envio.motivo;
+            a.dados = std::move(envio.dados);
+            m_arquivo.push_back(std::move(a));
+        }
     }
     etiquetaImpressa = resultado;
     return resultado;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArquivoEtiquetas.h"
 #include "TEtiqueta.h"
 
 #include <QThread>
@@ -8,6 +9,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace tervo {
 
@@ -88,6 +90,8 @@ private:
     bool AtualizarPrateleira();
     void MostrarMensagem(const QString &texto, int tamanhoFonte, bool somErro);
     void atualizarTela();
+    /// Writes the run's labels to the archive; a failure is logged, never the run's.
+    void arquivar();
 
     bool validouEtq = true;
     bool etiquetaImpressa = false;
@@ -98,6 +102,8 @@ private:
     TEtiqueta etiqueta;
     QString dataBaseNameThread;
     std::shared_ptr<TEtiquetaConclusao> m_conclusao;
+    std::vector<EtiquetaArquivada> m_arquivo;  ///< the labels sent, archived when the run ends
+    bool m_naTrabalhadora = false;  ///< run on a label worker's thread
 };
 
 } // namespace tervo

@@ -82,6 +82,9 @@ public:
     /// Rejected rows not yet written (kept while the database is unavailable).
     int rejeicoesPendentes() const { return m_janela.rejeicoesPendentes().tamanho(); }
     void GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa);
+    /// When a run starts: the line's network printer asked for its status and
+    /// the label archive purged, on the labels' thread.
+    void IniciarEtiquetas();
     /// The error label did not print (the window was told): the next box label
     /// that prints ends the outage.
     void erroNaoImpresso() { m_impressoraEmFalha = m_avisoAberto = true; }

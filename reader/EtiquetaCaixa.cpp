@@ -1,7 +1,10 @@
 // The box label: the record the label run prints, its layout, and the wait.
 #include "CicloCaixa.h"
 
+#include "ArquivoEtiquetas.h"
 #include "CancelamentoLoteEntrada.h"
+#include "LogEstacao.h"
+#include "PrinterOutput.h"
 
 #include "DbError.h"
 #include "FormatSettings.h"
@@ -11,6 +14,10 @@
 #include "TrabalhadorEtiqueta.h"
 #include "U_GeraEtiquetaProducao.h"
 #include "UiThread.h"
+
+#include <chrono>
+#include <future>
+#include <memory>
 
 namespace tervo {
 
@@ -102,6 +109,7 @@ void CicloCaixa::GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa)
         e.qtdPC = 0;
         e.validaPcPrdRastreabilidade = utilizaControlePC;
         e.nomeTerminal = m_janela.estacao();
+        e.idLoteEntradaArquivo = vIdLoteEntrada > 0 ? QVariant(vIdLoteEntrada) : QVariant();
         e.idProcesso = comProcesso ? processo.FieldByName(QStringLiteral("ID_PROCESSO")).AsFloat() : 0;
         e.agruparProcesso = comProcesso ? processo.FieldByName(QStringLiteral("AGRUPAR")).AsString() : QString();
         e.utilizaProcessoProducao = comProcesso && processo.FieldByName(QStringLiteral("POSSUI_PROCESSO_IRMAO")).AsInteger() > 1;
@@ -150,6 +158,46 @@ void CicloCaixa::GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa)
     m_impressoraEmFalha = false;
     if (m_avisoAberto)
         avisarEtiqueta(QString());
+}
+
+void CicloCaixa::IniciarEtiquetas()
+{
+    QString porta;
+    try {
+        porta = q("Q_ParametrosProducao").FieldByName(QStringLiteral("PORTA_IMPRESSORA_1")).AsString().trimmed();
+    } catch (const std::exception &) {
+        // No parameters: the first box says so.
+    }
+    const QString estacao = m_janela.estacao();
+    const bool rede = porta.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive);
+    auto status = std::make_shared<std::promise<std::optional<StatusZebra>>>();
+    std::future<std::optional<StatusZebra>> resposta = status->get_future();
+    // On the labels' thread, ahead of the first box: the printer's connection
+    // and status are that thread's, and the purge is off every box's path.
+    etiquetas().executar([porta, estacao, rede, status] {
+        std::optional<StatusZebra> s;
+        if (rede)
+            s = ConsultarStatusImpressora(porta);
+        status->set_value(s);
+        try {
+            const int dias = ArquivoEtiquetas::diasRetencao(QStringLiteral("data_base"), estacao);
+            if (const int apagadas = ArquivoEtiquetas::purgar(QStringLiteral("data_base"), dias))
+                qCInfo(lcDispositivo).noquote()
+                    << QStringLiteral("Arquivo de etiquetas: %1 etiquetas de mais de %2 dias apagadas").arg(apagadas).arg(dias);
+        } catch (const std::exception &falha) {
+            qCWarning(lcDispositivo).noquote() << QStringLiteral("Arquivo de etiquetas não purgado: ") + textoFalha(falha);
+        }
+    });
+    if (!rede)
+        return;
+    // A printer already down is said before the first box comes; its first box
+    // is rejected all the same until the printer reports ready.
+    if (resposta.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        return;
+    if (const std::optional<StatusZebra> s = resposta.get(); s && s->falha()) {
+        m_impressoraEmFalha = true;
+        avisarEtiqueta(s->mensagemFalha());
+    }
 }
 
 TrabalhadorEtiqueta &CicloCaixa::etiquetas()

@@ -127,6 +127,7 @@ void TThreadLeitura::Execute()
         m_janela.setReiniciaThread(false);
         return;
     }
+    c.IniciarEtiquetas();
     bool depoisDeRejeicao = false;
     for (;;) {
         if (depoisDeRejeicao)

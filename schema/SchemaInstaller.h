@@ -13,7 +13,8 @@ namespace tervo::schema {
 /// brought up to date by `installSchema`.
 /// 2: production records take their change counter on insert too, and the
 /// monitor reads from the counters' horizon.
-constexpr int kSchemaVersion = 2;
+/// 3: the label archive, its retention and the audited reprints.
+constexpr int kSchemaVersion = 3;
 
 struct InstallResult {
     int previousVersion = 0;  ///< 0: the database was empty

@@ -239,6 +239,7 @@ bool TF_ProducaoAutomatizada::ImpressaoErro(int qtd, double idioma, const QStrin
         e.dataBaseName = QStringLiteral("data_base");
         e.nomeTerminal = estacao();
         e.mensagensAoChamador = true;
+        e.tipoArquivo = QStringLiteral("E");
         // The reading thread waits here: a dead printer must not hold the line.
         // On the box labels' worker: same printer connection, and in the order of the boxes.
         const auto run = TGeraEtiquetaTesteira::CriarEtq(e, false, trabalhador);

@@ -286,6 +286,16 @@ QVariant MonitorModel::data(const QModelIndex &index, int role) const
     return db::variantToText(valor);
 }
 
+QString MonitorModel::numeroCaixa(int linhaDaVista) const
+{
+    static const int coluna = int(std::find_if(std::begin(kColunas), std::end(kColunas),
+                                               [](const ColunaMonitor &c) { return qstrcmp(c.campo, "numero_caixa") == 0; })
+                                  - std::begin(kColunas));
+    if (linhaDaVista < 0 || linhaDaVista >= rowCount())
+        return {};
+    return data(index(linhaDaVista, coluna), Qt::DisplayRole).toString().trimmed();
+}
+
 QVariant MonitorModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= m_titulos.size())

@@ -47,6 +47,8 @@ public:
     /// Colours of the two legend squares, read when a row is painted.
     std::function<QColor(const QVariant &mensagem)> cor;
     void retranslate();
+    /// The box number of a row as the grid shows it; empty when it has none.
+    QString numeroCaixa(int linhaDaVista) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

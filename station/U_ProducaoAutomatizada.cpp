@@ -178,9 +178,14 @@ void TF_ProducaoAutomatizada::montarTela()
     btnTabelaErros->setObjectName(QStringLiteral("btnTabelaErros"));
     btnTabelaErros->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     btnTabelaErros->setAutoRaise(true);
+    btnEtiquetaCaixa = new QToolButton(this);
+    btnEtiquetaCaixa->setObjectName(QStringLiteral("btnEtiquetaCaixa"));
+    btnEtiquetaCaixa->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    btnEtiquetaCaixa->setAutoRaise(true);
     auto *direita = new QVBoxLayout;
     direita->addWidget(btnatualizar);
     direita->addWidget(btnTabelaErros);
+    direita->addWidget(btnEtiquetaCaixa);
     direita->addStretch();
 
     grdMonitor = new QTableView(this);
@@ -253,6 +258,7 @@ void TF_ProducaoAutomatizada::montarTela()
     connect(btnInicio, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { btnInicioClick(); }); });
     connect(btnatualizar, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { btnatualizarClick(); }); });
     connect(btnTabelaErros, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { btnTabelaErrosClick(); }); });
+    connect(btnEtiquetaCaixa, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { btnEtiquetaCaixaClick(); }); });
     connect(cbLinhaProducao, &QComboBox::currentIndexChanged, this,
             [this] { runGuarded(this, [this] { Q_EmpresaAfterScroll(); }); });
     connect(edtDataProducao, &QDateEdit::dateChanged, this, [this] { runGuarded(this, [this] { AtualizarBotaoInicio(); }); });
@@ -284,6 +290,7 @@ void TF_ProducaoAutomatizada::retranslateUi()
     findChild<QLabel *>(QStringLiteral("lblPararAsuan"))->setText(tr("- Parar Automação Asuan"));
     btnatualizar->setToolTip(tr("Atualiza Informações"));
     btnTabelaErros->setToolTip(tr("Tabela de Erros PLC/ERP"));
+    btnEtiquetaCaixa->setToolTip(tr("Etiqueta da caixa selecionada: ver e reimprimir"));
     cbMonitorar->setText(tr("Monitorar"));
     cbReiniciaThread->setText(tr("Reiniciar Processo Automaticamente"));
     m_monitor->retranslate();

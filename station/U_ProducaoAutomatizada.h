@@ -64,6 +64,7 @@ public:
     QSpinBox *edtDiagnostico = nullptr;  ///< hidden diagnostics number, SpinEdit1
     QToolButton *btnatualizar = nullptr;
     QToolButton *btnTabelaErros = nullptr;
+    QToolButton *btnEtiquetaCaixa = nullptr;  ///< the selected box's archived label
     QTableView *grdMonitor = nullptr;  ///< the production monitor, cxGrid1
     QFrame *pnERROR_9999 = nullptr;
     QFrame *pnERROR_0005 = nullptr;
@@ -96,6 +97,10 @@ public:
     /// Whether a requested refresh has yet to run.
     bool atualizacaoPendente() const { return m_atualizacaoPedida || m_temporizadorMonitor.isActive(); }
     void btnTabelaErrosClick();
+    /// The selected row's box label from the archive, as a picture, with its reprint.
+    void btnEtiquetaCaixaClick();
+    /// The label window it opened, while open.
+    QDialog *janelaEtiqueta() const { return m_janelaEtiqueta.data(); }
     void Monitoragem(const QString &mensagem) override;
     bool ImpressaoErro(int qtd, double idioma, const QString &numeroCaixa, TrabalhadorEtiqueta *trabalhador) override;
     /// Whether a TCP connection to the address and port succeeds within 200 ms.
@@ -209,6 +214,7 @@ private:
     QString m_avisoEtiqueta;                   ///< why labels do not print; empty when they do
     QPointer<QWidget> m_janelaAvisoEtiqueta;  ///< one message per outage
     QPointer<QMessageBox> m_avisoDispositivo;  ///< a device warning left open, reused
+    QPointer<QDialog> m_janelaEtiqueta;
 };
 
 /// The current station window; empty once it is destroyed.

@@ -94,6 +94,14 @@
 <context>
     <name>tervo::TF_ProducaoAutomatizada</name>
     <message>
+        <source>Etiqueta da caixa selecionada: ver e reimprimir</source>
+        <translation>Selected box's label: view and reprint</translation>
+    </message>
+    <message>
+        <source>Selecione no monitor uma caixa com número.</source>
+        <translation>Select a box with a number in the monitor.</translation>
+    </message>
+    <message>
         <source>Produção Automática</source>
         <translation>Automatic Production</translation>
     </message>
@@ -336,6 +344,65 @@
     <message>
         <source>Data/hora do servidor é muito diferente do computador local.</source>
         <translation>The server date/time is very different from the local computer's.</translation>
+    </message>
+</context>
+<context>
+    <name>tervo::TF_EtiquetaCaixa</name>
+    <message>
+        <source>Etiqueta da caixa %1</source>
+        <translation>Label of box %1</translation>
+    </message>
+    <message>
+        <source>borrada, rasgada, enroscou...</source>
+        <translation>smudged, torn, jammed...</translation>
+    </message>
+    <message>
+        <source>Reimprimir</source>
+        <translation>Reprint</translation>
+    </message>
+    <message>
+        <source>Impressora</source>
+        <translation>Printer</translation>
+    </message>
+    <message>
+        <source>Motivo</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>Fechar</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>A caixa %1 não tem etiqueta no arquivo de etiquetas.</source>
+        <translation>Box %1 has no label in the label archive.</translation>
+    </message>
+    <message>
+        <source>impressa</source>
+        <translation>printed</translation>
+    </message>
+    <message>
+        <source>não impressa: %1</source>
+        <translation>not printed: %1</translation>
+    </message>
+    <message>
+        <source>Caixa %1 · layout %2 · %3 · %4 · %5</source>
+        <translation>Box %1 · layout %2 · %3 · %4 · %5</translation>
+    </message>
+    <message>
+        <source>O usuário %1 não tem permissão para reimprimir etiquetas nesta estação.</source>
+        <translation>User %1 may not reprint labels at this station.</translation>
+    </message>
+    <message>
+        <source>Informe o motivo da reimpressão.</source>
+        <translation>Give the reason for the reprint.</translation>
+    </message>
+    <message>
+        <source>Etiqueta reimpressa em %1.</source>
+        <translation>Label reprinted on %1.</translation>
+    </message>
+    <message>
+        <source>Etiqueta não reimpressa: %1</source>
+        <translation>Label not reprinted: %1</translation>
     </message>
 </context>
 <context>

@@ -94,6 +94,14 @@
 <context>
     <name>tervo::TF_ProducaoAutomatizada</name>
     <message>
+        <source>Etiqueta da caixa selecionada: ver e reimprimir</source>
+        <translation>Etiqueta de la caja seleccionada: ver y reimprimir</translation>
+    </message>
+    <message>
+        <source>Selecione no monitor uma caixa com número.</source>
+        <translation>Seleccione en el monitor una caja con número.</translation>
+    </message>
+    <message>
         <source>Produção Automática</source>
         <translation>Producción Automática</translation>
     </message>
@@ -336,6 +344,65 @@
     <message>
         <source>Data/hora do servidor é muito diferente do computador local.</source>
         <translation>La fecha/hora del servidor es muy diferente de la del ordenador local.</translation>
+    </message>
+</context>
+<context>
+    <name>tervo::TF_EtiquetaCaixa</name>
+    <message>
+        <source>Etiqueta da caixa %1</source>
+        <translation>Etiqueta de la caja %1</translation>
+    </message>
+    <message>
+        <source>borrada, rasgada, enroscou...</source>
+        <translation>borrosa, rota, atascada...</translation>
+    </message>
+    <message>
+        <source>Reimprimir</source>
+        <translation>Reimprimir</translation>
+    </message>
+    <message>
+        <source>Impressora</source>
+        <translation>Impresora</translation>
+    </message>
+    <message>
+        <source>Motivo</source>
+        <translation>Motivo</translation>
+    </message>
+    <message>
+        <source>Fechar</source>
+        <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source>A caixa %1 não tem etiqueta no arquivo de etiquetas.</source>
+        <translation>La caja %1 no tiene etiqueta en el archivo de etiquetas.</translation>
+    </message>
+    <message>
+        <source>impressa</source>
+        <translation>impresa</translation>
+    </message>
+    <message>
+        <source>não impressa: %1</source>
+        <translation>no impresa: %1</translation>
+    </message>
+    <message>
+        <source>Caixa %1 · layout %2 · %3 · %4 · %5</source>
+        <translation>Caja %1 · diseño %2 · %3 · %4 · %5</translation>
+    </message>
+    <message>
+        <source>O usuário %1 não tem permissão para reimprimir etiquetas nesta estação.</source>
+        <translation>El usuario %1 no tiene permiso para reimprimir etiquetas en esta estación.</translation>
+    </message>
+    <message>
+        <source>Informe o motivo da reimpressão.</source>
+        <translation>Informe el motivo de la reimpresión.</translation>
+    </message>
+    <message>
+        <source>Etiqueta reimpressa em %1.</source>
+        <translation>Etiqueta reimpresa en %1.</translation>
+    </message>
+    <message>
+        <source>Etiqueta não reimpressa: %1</source>
+        <translation>Etiqueta no reimpresa: %1</translation>
     </message>
 </context>
 <context>

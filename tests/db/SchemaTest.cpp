@@ -117,4 +117,25 @@ TEST_P(SchemaTest, AnOlderDatabaseGetsTheIndexesAndTheChangeCounter)
     EXPECT_GT(versao(), primeira);
 }
 
+TEST_P(SchemaTest, AVersionTwoDatabaseGetsTheLabelArchive)
+{
+    const bool sqlite = GetParam() == test::Backend::Sqlite;
+    const auto nome = [&](const char *tabela) {
+        return sqlite ? QStringLiteral("\"tervo_pcp.%1\"").arg(QLatin1String(tabela))
+                      : QStringLiteral("tervo_pcp.%1").arg(QLatin1String(tabela));
+    };
+    for (const char *t : {"etiqueta_arquivo", "reimpressao_etiqueta", "usuario_reimpressao_etiqueta"})
+        database->executeScript(QStringLiteral("DROP TABLE %1").arg(nome(t)));
+    database->executeScript(QStringLiteral("ALTER TABLE %1 DROP COLUMN dias_arquivo_etiqueta").arg(nome("parametro_balanca")));
+    exec(QStringLiteral("update tervo.versao_esquema set versao = 2"));
+    EXPECT_EQ(schema::missingSchemaItems(*database).size(), 4);
+    const auto instalado = schema::installSchema(*database);
+    EXPECT_EQ(instalado.previousVersion, 2);
+    EXPECT_EQ(instalado.createdTables, 3);
+    EXPECT_EQ(instalado.addedColumns, 1);
+    EXPECT_EQ(schema::schemaVersion(*database), 3);
+    EXPECT_TRUE(schema::missingSchemaItems(*database).isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.etiqueta_arquivo")).toInt(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SchemaTest, TERVO_BACKENDS);

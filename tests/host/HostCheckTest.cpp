@@ -87,6 +87,7 @@ TEST_P(HostCheckTest, AllItemsHoldWithTheSimulatedDevices)
                                     QStringLiteral("porta %1 livre para o controlador Torfresma").arg(port),
                                     QStringLiteral("leitor: porta COM2 abre"), QStringLiteral("balança: porta COM3 enviou \"S010050\""),
                                     QStringLiteral("✓ impressora %1: aceita conexão").arg(printer.url()),
+                                    QStringLiteral("✓ impressora %1: status pronta").arg(printer.url()),
                                     QStringLiteral("✓ layout 1 (Etiqueta testeira de caixa (ZPL)): ZPL de 203 dpi presente")})
         EXPECT_TRUE(all.contains(expected)) << expected.toStdString() << "\n" << all.toStdString();
     // The reachability probe connects and sends nothing.
@@ -115,6 +116,14 @@ TEST_P(HostCheckTest, EachFaultGivesItsLineAndHint)
                     {{QStringLiteral("p"), QStringLiteral("tcp://127.0.0.1:%1").arg(closed)}}); },
          [&] { exec(QStringLiteral("update tervo_pcp.parametro_balanca set porta_impressora_1 = :p"), {{QStringLiteral("p"), printer.url()}}); },
          QStringLiteral("✗ impressora tcp://127.0.0.1:%1: não responde").arg(closed), QStringLiteral("ligue a impressora")},
+        {"printer out of paper",
+         [&] {
+             test::TcpSink::Status s;
+             s.semPapel = true;
+             printer.definirStatus(s);
+         },
+         [&] { printer.definirStatus({}); }, QStringLiteral("✗ impressora %1: status sem papel").arg(printer.url()),
+         QStringLiteral("coloque papel")},
         {"missing layout",
          [&] { exec(QStringLiteral("update tervo_ven.layout_exp set layout_etiqueta = null where id_layout_exp = 1")); },
          [] {}, QStringLiteral("✗ layout 1 (Etiqueta testeira de caixa (ZPL)): sem ZPL de 203 dpi"),

@@ -54,6 +54,33 @@ void TcpSink::guardar(QByteArray &pendente, bool fim)
     }
 }
 
+void TcpSink::definirStatus(const Status &status)
+{
+    std::lock_guard lock(m_mutex);
+    m_status = status;
+}
+
+void TcpSink::atenderStatus(int fd, QByteArray &pendente)
+{
+    for (qsizetype at; (at = pendente.indexOf("~HS")) >= 0;) {
+        pendente.remove(at, 3);
+        Status s;
+        {
+            std::lock_guard lock(m_mutex);
+            s = m_status;
+        }
+        ++m_pedidosStatus;
+        if (!s.responde)
+            continue;
+        const auto b = [](bool f) { return f ? '1' : '0'; };
+        // The three framed lines of a Zebra's host status, flags where the printer puts them.
+        const QByteArray resposta = QByteArray("\x02") + "030," + b(s.semPapel) + ',' + b(s.pausada) + ",1245,000,"
+                                    + b(s.bufferCheio) + ",0,0,000,0,0,0\x03\r\n\x02" + "001,0," + b(s.cabecaAberta)
+                                    + ',' + b(s.semRibbon) + ",1,2,4,0,00000000,1,000\x03\r\n\x02" + "1234,0\x03\r\n";
+        ::send(fd, resposta.constData(), size_t(resposta.size()), MSG_NOSIGNAL);
+    }
+}
+
 void TcpSink::serve()
 {
     struct Conexao {
@@ -98,6 +125,7 @@ void TcpSink::serve()
             const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
             if (n > 0) {
                 c.pendente.append(buf, n);
+                atenderStatus(c.fd, c.pendente);
                 guardar(c.pendente, false);
                 if (m_leitura == Leitura::Lenta)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));

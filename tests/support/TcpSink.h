@@ -45,6 +45,16 @@ public:
     void liberar() { m_retida = false; }
     /// ... and stops reading again.
     void reter() { m_retida = true; }
+    /// What the printer answers to its host status request (~HS), which it
+    /// never counts as a label: by default a ready printer; `responde` false
+    /// is a printer that ignores it.
+    struct Status {
+        bool responde = true;
+        bool semPapel = false, pausada = false, bufferCheio = false, cabecaAberta = false, semRibbon = false;
+    };
+    void definirStatus(const Status &status);
+    /// How many times it was asked.
+    int pedidosStatus() const { return m_pedidosStatus; }
     /// Connections accepted so far, and those still open.
     int connections() const { return m_aceitas; }
     int openConnections() const { return m_abertas; }
@@ -58,8 +68,12 @@ private:
     std::vector<int> m_parados;  // connections a jammed printer holds (its thread's only)
     std::atomic<bool> m_stop{false}, m_drop{false}, m_retida{false};
     std::atomic<int> m_aceitas{0}, m_abertas{0};
-    mutable std::mutex m_mutex;  // guards m_received
+    /// Takes the status requests out of `pendente` and answers them on `fd`.
+    void atenderStatus(int fd, QByteArray &pendente);
+    mutable std::mutex m_mutex;  // guards m_received and m_status
     QList<QByteArray> m_received;
+    Status m_status;
+    std::atomic<int> m_pedidosStatus{0};
     std::thread m_thread;
 };
 

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace tervo {
+
+/// One label as the archive keeps it.
+struct EtiquetaArquivada {
+    double id = 0;
+    QString tipo;  ///< kTipoCaixa, kTipoErro or kTipoReimpressao
+    QString numeroCaixa;
+    QVariant idLoteEntrada;
+    double idLinhaProducao = 0;
+    double idLayout = 0;
+    QString estacao;
+    QString porta;
+    QDateTime dataEnvio;  ///< the server's time when it was archived
+    bool impressa = false;
+    QString motivo;   ///< why it did not print
+    QByteArray dados; ///< the bytes as sent
+};
+
+inline const QString kTipoCaixa = QStringLiteral("C");
+inline const QString kTipoErro = QStringLiteral("E");
+inline const QString kTipoReimpressao = QStringLiteral("R");
+
+/// The label archive: written after a label's outcome is known, outside any
+/// box's transaction; the bytes kept compressed.
+namespace ArquivoEtiquetas {
+
+/// Days a station keeps its labels when its parameters do not say.
+constexpr int kDiasPadrao = 90;
+
+/// Archives `e` (its id and time are the archive's); returns the new id.
+double gravar(const QString &banco, const EtiquetaArquivada &e);
+/// The label archived under `id`.
+std::optional<EtiquetaArquivada> porId(const QString &banco, double id);
+/// The last box label archived for box number `numeroCaixa` (reprints and
+/// error labels aside); else the last label of any kind under that number.
+std::optional<EtiquetaArquivada> daCaixa(const QString &banco, const QString &numeroCaixa);
+/// The station's retention in days (`dias_arquivo_etiqueta` of its
+/// parameters; kDiasPadrao when empty or not positive).
+int diasRetencao(const QString &banco, const QString &estacao);
+/// Deletes labels archived more than `dias` days before today; returns how many.
+int purgar(const QString &banco, int dias);
+
+} // namespace ArquivoEtiquetas
+
+} // namespace tervo

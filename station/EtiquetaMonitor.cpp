@@ -1,0 +1,49 @@
+// The monitor's way to a box's archived label.
+#include "U_ProducaoAutomatizada.h"
+
+#include "DatabaseRoutines.h"
+#include "JanelaEtiquetaCaixa.h"
+#include "MonitorModel.h"
+
+#include <QItemSelectionModel>
+#include <QTableView>
+
+namespace tervo {
+
+void TF_ProducaoAutomatizada::btnEtiquetaCaixaClick()
+{
+    const QModelIndexList linhas = grdMonitor->selectionModel() ? grdMonitor->selectionModel()->selectedRows()
+                                                                : QModelIndexList();
+    const QModelIndex atual = linhas.isEmpty() ? grdMonitor->currentIndex() : linhas.first();
+    const QString numero = atual.isValid() ? m_monitor->numeroCaixa(atual.row()) : QString();
+    if (numero.isEmpty()) {
+        Monitoragem(tr("Selecione no monitor uma caixa com número."));
+        return;
+    }
+    TF_EtiquetaCaixa::Contexto c;
+    c.numeroCaixa = numero;
+    c.estacao = estacao();
+    c.usuario = UsuarioAtual().trimmed();
+    if (m_parametrosProducao.Active() && !m_parametrosProducao.IsEmpty()) {
+        for (const char *coluna : {"PORTA_IMPRESSORA_1", "PORTA_IMPRESSORA_2"}) {
+            const QString porta = m_parametrosProducao.HasField(QLatin1String(coluna))
+                                      ? m_parametrosProducao.FieldByName(QLatin1String(coluna)).AsString().trimmed()
+                                      : QString();
+            if (!porta.isEmpty() && !c.impressoras.contains(porta))
+                c.impressoras << porta;
+        }
+        if (m_parametrosProducao.HasField(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA"))) {
+            const QString r = m_parametrosProducao.FieldByName(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA")).AsString().trimmed();
+            c.pontosPorMm = r == u"2" ? 12 : r == u"3" ? 24 : 8;
+        }
+    }
+    if (m_janelaEtiqueta)
+        m_janelaEtiqueta->close();
+    auto *janela = new TF_EtiquetaCaixa(this, c);
+    janela->setAttribute(Qt::WA_DeleteOnClose);
+    m_janelaEtiqueta = janela;
+    // Not modal: the line goes on while the operator looks at a label.
+    janela->show();
+}
+
+} // namespace tervo

@@ -1,0 +1,290 @@
+// Every label sent for a box is kept with its box, byte for byte as the
+// printer got it, and can be printed again by an allowed user, with a reason,
+// without touching the box.
+#include "LinhaTorfresma.h"
+#include "TcpClient.h"
+#include "TcpSink.h"
+
+#include "ArquivoEtiquetas.h"
+#include "Cp1252.h"
+#include "DbError.h"
+#include "ErrosEsteira.h"
+#include "FormatSettings.h"
+#include "DatabaseRoutines.h"
+#include "DesenhoZpl.h"
+#include "JanelaEtiquetaCaixa.h"
+#include "ReimpressaoEtiqueta.h"
+#include "U_ProducaoAutomatizada.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+
+using namespace tervo;
+
+namespace {
+
+QByteArray caixa(int preEtiqueta, int gramas)
+{
+    return toCp1252(CompletaZerosEsquerda(QStringLiteral("1234"), 9)
+                    + CompletaZerosEsquerda(QString::number(preEtiqueta), 10) + QStringLiteral("R1012%")
+                    + QString::number(gramas) + u'g');
+}
+
+const QString aceita = QStringLiteral("200: Transação OK");
+const QString banco = QStringLiteral("Data_Base");
+
+class LabelArchiveTest : public test::EstacaoTorfresmaTest {
+protected:
+    int arquivadas(const QString &tipo)
+    {
+        return count(QStringLiteral("select count(*) from tervo_pcp.etiqueta_arquivo where tipo = :t"),
+                     {{QStringLiteral("t"), tipo}});
+    }
+    /// The box numbers of the lot entries, in the order they were written.
+    QStringList caixas()
+    {
+        QStringList n;
+        for (const auto &row : database->execute(QStringLiteral("select numero_caixa from tervo_pcp.lote_entrada "
+                                                                "order by id_lote_entrada"),
+                                                 {})
+                                   .rows)
+            n << row[0].toString();
+        return n;
+    }
+    /// What a reprint must leave as it was.
+    QString livros()
+    {
+        QStringList t;
+        for (const char *sql : {"select id_lote_entrada, numero_caixa, peso, quantidade, producao from tervo_pcp.lote_entrada "
+                                "order by id_lote_entrada",
+                                "select id_producao_automatica, mensagem_erro, id_lote_entrada from "
+                                "tervo_pcp.producao_automatica order by id_producao_automatica"})
+            for (const auto &row : database->execute(QString::fromLatin1(sql), {}).rows)
+                for (const QVariant &v : row)
+                    t << v.toString();
+        return t.join(u'|');
+    }
+    PedidoReimpressao pedido(double id, const QString &porta, const QString &usuario)
+    {
+        PedidoReimpressao p;
+        p.idEtiquetaArquivo = id;
+        p.porta = porta;
+        p.motivo = QStringLiteral("etiqueta borrada");
+        p.usuario = usuario;
+        p.estacao = QStringLiteral("ESTACAO01");
+        return p;
+    }
+};
+
+} // namespace
+
+TEST_P(LabelArchiveTest, KeepsTheBytesThePrinterGotBoxByBoxAndAReprintToo)
+{
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    // Weights that differ, so that each box's label differs from the others.
+    const int gramas[] = {25340, 24110, 26785};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(answer(controller, caixa(56789 + i, gramas[i])), aceita);
+    ASSERT_TRUE(printer.waitFor(3));
+    ASSERT_TRUE(test::pumpUntil([&] { return arquivadas(QStringLiteral("C")) == 3; })) << arquivadas(QStringLiteral("C"));
+    const QList<QByteArray> recebidas = printer.received();
+    const QStringList numeros = caixas();
+    ASSERT_EQ(numeros.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::optional<EtiquetaArquivada> e = ArquivoEtiquetas::daCaixa(banco, numeros[i]);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->dados, recebidas[i]);
+        EXPECT_TRUE(e->impressa);
+        EXPECT_EQ(e->tipo, QStringLiteral("C"));
+        EXPECT_EQ(e->porta, printer.url());
+        EXPECT_EQ(e->idLayout, 1.0);
+        EXPECT_EQ(e->estacao, QStringLiteral("ESTACAO01"));
+        EXPECT_EQ(e->idLoteEntrada.toDouble(),
+                  scalar(QStringLiteral("select id_lote_entrada from tervo_pcp.lote_entrada where numero_caixa = :n"),
+                         {{QStringLiteral("n"), numeros[i]}})
+                      .toDouble());
+    }
+    // Stored compressed: less than the label itself.
+    EXPECT_LT(scalar(QStringLiteral("select max(length(conteudo)) from tervo_pcp.etiqueta_arquivo")).toInt(),
+              recebidas[1].size());
+
+    // The second box's label printed again on another printer, for an allowed user.
+    exec(QStringLiteral("insert into tervo_pcp.usuario_reimpressao_etiqueta (estacao, usuario) values ('ESTACAO01', 'SUPERVISOR')"));
+    test::TcpSink outra;
+    const QString antes = livros();
+    const double original = ArquivoEtiquetas::daCaixa(banco, numeros[1])->id;
+    const ResultadoReimpressao r = ReimprimirEtiqueta(banco, pedido(original, outra.url(), QStringLiteral("supervisor")));
+    EXPECT_TRUE(r.impressa) << r.falha.toStdString();
+    ASSERT_TRUE(outra.waitFor(1));
+    EXPECT_EQ(outra.received(), QList<QByteArray>{recebidas[1]});
+    EXPECT_EQ(printer.received().size(), 3);
+    EXPECT_EQ(livros(), antes) << "a reprint changed the books";
+    const std::optional<EtiquetaArquivada> copia = ArquivoEtiquetas::porId(banco, r.idEtiquetaArquivo);
+    ASSERT_TRUE(copia);
+    EXPECT_EQ(copia->tipo, QStringLiteral("R"));
+    EXPECT_EQ(copia->dados, recebidas[1]);
+    EXPECT_EQ(copia->porta, outra.url());
+    EXPECT_EQ(copia->numeroCaixa, numeros[1]);
+    // The box's own label stays what the archive gives for the box.
+    EXPECT_EQ(ArquivoEtiquetas::daCaixa(banco, numeros[1])->id, original);
+    const auto audit = database->execute(
+        QStringLiteral("select usuario, estacao, numero_caixa, porta_impressora, motivo, impressa, id_etiqueta_arquivo, "
+                       "data_reimpressao from tervo_pcp.reimpressao_etiqueta"),
+        {});
+    ASSERT_EQ(audit.rows.size(), 1);
+    EXPECT_EQ(audit.rows[0][0].toString(), QStringLiteral("supervisor"));
+    EXPECT_EQ(audit.rows[0][1].toString(), QStringLiteral("ESTACAO01"));
+    EXPECT_EQ(audit.rows[0][2].toString(), numeros[1]);
+    EXPECT_EQ(audit.rows[0][3].toString(), outra.url());
+    EXPECT_EQ(audit.rows[0][4].toString(), QStringLiteral("etiqueta borrada"));
+    EXPECT_EQ(audit.rows[0][5].toInt(), 1);
+    EXPECT_EQ(audit.rows[0][6].toDouble(), original);
+    EXPECT_FALSE(audit.rows[0][7].isNull());
+}
+
+TEST_P(LabelArchiveTest, AReprintWithoutPermissionOrReasonIsRefusedAndWritesNothing)
+{
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    ASSERT_EQ(answer(controller, caixa(56789, 25340)), aceita);
+    ASSERT_TRUE(test::pumpUntil([&] { return arquivadas(QStringLiteral("C")) == 1; }));
+    const double id = ArquivoEtiquetas::daCaixa(banco, caixas().first())->id;
+    // Allowed at another station only; and an allowed user without a reason.
+    exec(QStringLiteral("insert into tervo_pcp.usuario_reimpressao_etiqueta (estacao, usuario) values ('ESTACAO02', 'OPERADOR')"));
+    exec(QStringLiteral("insert into tervo_pcp.usuario_reimpressao_etiqueta (estacao, usuario) values ('ESTACAO01', 'SUPERVISOR')"));
+    PedidoReimpressao semMotivo = pedido(id, printer.url(), QStringLiteral("SUPERVISOR"));
+    semMotivo.motivo = QStringLiteral("  ");
+    const PedidoReimpressao recusados[] = {pedido(id, printer.url(), QStringLiteral("OPERADOR")),
+                                           pedido(id, printer.url(), QString()), semMotivo};
+    for (const PedidoReimpressao &p : recusados) {
+        SCOPED_TRACE(p.usuario.toStdString());
+        EXPECT_THROW(ReimprimirEtiqueta(banco, p), db::Error);
+    }
+    EXPECT_FALSE(PodeReimprimirEtiqueta(banco, QStringLiteral("OPERADOR"), QStringLiteral("ESTACAO01")));
+    EXPECT_TRUE(PodeReimprimirEtiqueta(banco, QStringLiteral("supervisor"), QStringLiteral("estacao01")));
+    EXPECT_EQ(printer.received().size(), 1);
+    EXPECT_EQ(arquivadas(QStringLiteral("R")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.reimpressao_etiqueta")), 0);
+}
+
+TEST_P(LabelArchiveTest, ALabelThatDidNotPrintIsKeptWithWhy)
+{
+    test::TcpSink::Status semPapel;
+    semPapel.semPapel = true;
+    printer.definirStatus(semPapel);
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    EXPECT_EQ(answer(controller, caixa(56789, 25340)), QStringLiteral("400: ") + textoErro(ErroEsteira::E9992));
+    ASSERT_TRUE(test::pumpUntil([&] { return arquivadas(QStringLiteral("C")) == 1; }));
+    const auto rs = database->execute(
+        QStringLiteral("select impressa, motivo, numero_caixa, id_etiqueta_arquivo from tervo_pcp.etiqueta_arquivo"), {});
+    ASSERT_EQ(rs.rows.size(), 1);
+    EXPECT_EQ(rs.rows[0][0].toInt(), 0);
+    EXPECT_TRUE(rs.rows[0][1].toString().contains(QStringLiteral("sem papel"))) << rs.rows[0][1].toString().toStdString();
+    const std::optional<EtiquetaArquivada> e = ArquivoEtiquetas::porId(banco, rs.rows[0][3].toDouble());
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->dados.startsWith("^XA")) << e->dados.left(40).toStdString();
+    EXPECT_TRUE(printer.received().isEmpty());
+}
+
+TEST_P(LabelArchiveTest, AnErrorLabelIsKeptUnderItsRejectedRow)
+{
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    // A pre-label nobody made: rejected, and the line prints its error label.
+    EXPECT_TRUE(answer(controller, caixa(99999, 25340)).startsWith(QStringLiteral("400: ERROR_0004")));
+    ASSERT_TRUE(printer.waitFor(1));
+    ASSERT_TRUE(test::pumpUntil([&] { return arquivadas(QStringLiteral("E")) == 1; }));
+    const auto rs = database->execute(QStringLiteral("select numero_caixa, id_etiqueta_arquivo, id_layout_exp, impressa "
+                                                     "from tervo_pcp.etiqueta_arquivo"),
+                                      {});
+    ASSERT_EQ(rs.rows.size(), 1);
+    EXPECT_EQ(rs.rows[0][0].toDouble(),
+              scalar(QStringLiteral("select max(id_producao_automatica) from tervo_pcp.producao_automatica")).toDouble());
+    EXPECT_EQ(rs.rows[0][2].toInt(), 2);
+    EXPECT_EQ(rs.rows[0][3].toInt(), 1);
+    EXPECT_EQ(ArquivoEtiquetas::porId(banco, rs.rows[0][1].toDouble())->dados, printer.received().first());
+    EXPECT_EQ(arquivadas(QStringLiteral("C")), 0);
+}
+
+TEST_P(LabelArchiveTest, ThePurgeKeepsTheStationsDaysOnly)
+{
+    const auto arquivar = [&](const QString &numero) {
+        EtiquetaArquivada e;
+        e.tipo = QStringLiteral("C");
+        e.numeroCaixa = numero;
+        e.dados = "^XA^FD" + numero.toLatin1() + "^FS^XZ\r\n";
+        return ArquivoEtiquetas::gravar(banco, e);
+    };
+    const double velha = arquivar(QStringLiteral("1")), limite = arquivar(QStringLiteral("2")), nova = arquivar(QStringLiteral("3"));
+    exec(QStringLiteral("update tervo_pcp.etiqueta_arquivo set data_envio = trunc(sysdate) - 41 where id_etiqueta_arquivo = :i"),
+         {{QStringLiteral("i"), velha}});
+    exec(QStringLiteral("update tervo_pcp.etiqueta_arquivo set data_envio = trunc(sysdate) - 40 where id_etiqueta_arquivo = :i"),
+         {{QStringLiteral("i"), limite}});
+    EXPECT_EQ(ArquivoEtiquetas::diasRetencao(banco, QStringLiteral("ESTACAO01")), ArquivoEtiquetas::kDiasPadrao);
+    EXPECT_EQ(ArquivoEtiquetas::purgar(banco, ArquivoEtiquetas::diasRetencao(banco, QStringLiteral("ESTACAO01"))), 0);
+    exec(QStringLiteral("update tervo_pcp.parametro_balanca set dias_arquivo_etiqueta = 40"));
+    EXPECT_EQ(ArquivoEtiquetas::diasRetencao(banco, QStringLiteral("estacao01")), 40);
+    EXPECT_EQ(ArquivoEtiquetas::purgar(banco, 40), 1);
+    EXPECT_FALSE(ArquivoEtiquetas::porId(banco, velha));
+    EXPECT_TRUE(ArquivoEtiquetas::porId(banco, limite));
+    EXPECT_EQ(ArquivoEtiquetas::porId(banco, nova)->dados, QByteArray("^XA^FD3^FS^XZ\r\n"));
+}
+
+TEST_P(LabelArchiveTest, TheMonitorShowsTheSelectedBoxsLabelAndReprintsItForAnAllowedUser)
+{
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    ASSERT_EQ(answer(controller, caixa(56789, 25340)), aceita);
+    ASSERT_TRUE(printer.waitFor(1));
+    ASSERT_TRUE(test::pumpUntil([&] { return arquivadas(QStringLiteral("C")) == 1; }));
+    window->btnatualizarClick();
+    ASSERT_TRUE(test::pumpUntil([&] { return window->grdMonitor->model()->rowCount() > 0; }));
+    const auto abrir = [&] {
+        window->grdMonitor->selectRow(0);
+        window->btnEtiquetaCaixa->click();
+        return qobject_cast<TF_EtiquetaCaixa *>(window->janelaEtiqueta());
+    };
+    TF_EtiquetaCaixa *janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    // The picture is of the very bytes the printer got.
+    const QByteArray impressa = printer.received().first();
+    EXPECT_EQ(janela->imagem(), zpl::desenharZpl(impressa).imagem);
+    EXPECT_FALSE(janela->imagem().isNull());
+    EXPECT_TRUE(janela->lblDados->text().contains(caixas().first())) << janela->lblDados->text().toStdString();
+    EXPECT_FALSE(janela->btnReimprimir->isEnabled()) << "reprint offered to a user the station does not allow";
+
+    exec(QStringLiteral("insert into tervo_pcp.usuario_reimpressao_etiqueta (estacao, usuario) values ('ESTACAO01', :u)"),
+         {{QStringLiteral("u"), UsuarioAtual().trimmed()}});
+    janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    ASSERT_TRUE(janela->btnReimprimir->isEnabled());
+    // Without a reason it asks for one and prints nothing.
+    janela->btnReimprimir->click();
+    EXPECT_EQ(printer.received().size(), 1);
+    janela->cbImpressora->setCurrentText(printer.url());
+    janela->edtMotivo->setText(QStringLiteral("rasgada"));
+    if (const QString pasta = qEnvironmentVariable("TERVO_CAPTURA_DOCS"); !pasta.isEmpty() && GetParam() == test::Backend::Sqlite)
+        janela->grab().save(QDir(pasta).filePath(QStringLiteral("etiqueta-da-caixa.png")));
+    janela->btnReimprimir->click();
+    ASSERT_TRUE(printer.waitFor(2));
+    EXPECT_EQ(printer.received().at(1), impressa);
+    EXPECT_TRUE(janela->lblResultado->text().contains(QStringLiteral("reimpressa"))) << janela->lblResultado->text().toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.reimpressao_etiqueta where motivo = 'rasgada' and impressa = 1")), 1);
+    EXPECT_EQ(arquivadas(QStringLiteral("R")), 1);
+    janela->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LabelArchiveTest, TERVO_BACKENDS);
