@@ -83,6 +83,22 @@ QSet<qsizetype> unnamedSubqueries(const QVector<SqlToken> &toks)
         if (before < 0 || !(isWord(toks[before], "from") || isWord(toks[before], "join") || toks[before].text == u",")
             || first >= toks.size() || !isWord(toks[first], "select"))
             continue;
+        if (toks[before].text == u",") {
+            // A comma of a FROM list is at the top of a statement or a subquery, never among a
+            // call's arguments or an IN list: f(a, (select ...)) is a scalar subquery.
+            qsizetype k = before - 1;
+            for (int nivel = 0; k >= 0; --k) {
+                if (toks[k].kind == Kind::Punct && toks[k].text == u")")
+                    ++nivel;
+                else if (toks[k].kind == Kind::Punct && toks[k].text == u"(" && nivel-- == 0)
+                    break;
+            }
+            if (k >= 0) {
+                const qsizetype dentro = nextSignificant(toks, k + 1);
+                if (dentro >= toks.size() || !isWord(toks[dentro], "select"))
+                    continue;
+            }
+        }
         int depth = 0;
         qsizetype close = i;
         for (; close < toks.size(); ++close) {

@@ -80,6 +80,7 @@ struct Expr {
     QString nomeParametro;
     bool nulo = false;             ///< the literal NULL
     bool nome = false;             ///< a column name alone
+    QVector<SqlToken> juncao;      ///< a concatenation: its parts joined, each null taken as ''
 };
 
 /// What a range of tokens held: its expressions in order, and whether anything else.
@@ -138,7 +139,10 @@ private:
     Expr chamada(const QString &nome, const QVector<SqlToken> &nomeToks, const QVector<SqlToken> &abre,
                  const QVector<Expr> &args, const QVector<QVector<SqlToken>> &virgulas);
     Expr combinar(Expr l, const QString &op, const QVector<SqlToken> &entre, Expr r, bool misto);
+    QVector<SqlToken> parteConcatenada(Expr x) const;
+    Expr concatenar(const Expr &l, const Expr &r) const;
     static Expr funcao(const QString &nome, const QVector<QVector<SqlToken>> &args, Tp tipo);
+    static QVector<SqlToken> convertido(const Expr &x, Tp para);
 
     const QVector<SqlToken> &m_t;
     bool m_pg;
@@ -324,6 +328,20 @@ Expr Reescritor::funcao(const QString &nome, const QVector<QVector<SqlToken>> &a
     return x;
 }
 
+/// A value in the type Oracle converts it to where a function takes its type from another
+/// argument: text to a number as TO_NUMBER does, a number or a date to text as TO_CHAR does;
+/// text that may be '' as null (Oracle's empty text is null).
+QVector<SqlToken> Reescritor::convertido(const Expr &x, Tp para)
+{
+    if (para == Tp::Numero && x.tipo == Tp::Texto)
+        return funcao(QStringLiteral("to_number"), {aparado(x.toks)}, Tp::Numero).toks;
+    if (para == Tp::Texto && (x.tipo == Tp::Numero || x.tipo == Tp::Data))
+        return funcao(QStringLiteral("ora_to_char"), {aparado(x.toks)}, Tp::Texto).toks;
+    if (x.tipo == Tp::Texto && !x.textoLiteral && x.juncao.isEmpty())
+        return funcao(QStringLiteral("nullif"), {aparado(x.toks), {literal(QString())}}, Tp::Texto).toks;
+    return aparado(x.toks);
+}
+
 /// A bare NULL as an operand: PostgreSQL cannot type it, Oracle takes it as a null of the
 /// operation's type. A routine's null, not a constant one: the planner would fold the whole
 /// operation to null without computing the other operand, which SQLite computes (and fails on).
@@ -377,18 +395,13 @@ Expr Reescritor::combinar(Expr l, const QString &op, const QVector<SqlToken> &en
         }
         const QString f = op == u"+" ? QStringLiteral("ora_mais") : op == u"-" ? QStringLiteral("ora_menos")
                                                                            : QStringLiteral("ora_vezes");
-        const bool numeros = (l.tipo == Tp::Numero || l.tipo == Tp::Nulo) && (r.tipo == Tp::Numero || r.tipo == Tp::Nulo);
+        // Text takes part as the number it holds; an operand of no known type may be a date.
+        const auto numerico = [](Tp t) { return t == Tp::Numero || t == Tp::Nulo || t == Tp::Texto; };
+        const bool numeros = numerico(l.tipo) && numerico(r.tipo);
         return funcao(f, {l.toks, r.toks}, op == u"*" || numeros ? Tp::Numero : Tp::Desconhecido);
     }
-    if (op == u"||") {
-        // Oracle turns numbers and dates into text with the session's NLS settings.
-        const auto comoTexto = [](Expr &x) {
-            if ((x.tipo == Tp::Numero && !x.inteiroLiteral) || x.tipo == Tp::Data)
-                x = funcao(QStringLiteral("ora_to_char"), {x.toks}, Tp::Texto);
-        };
-        comoTexto(l);
-        comoTexto(r);
-    }
+    if (op == u"||")
+        return concatenar(l, r);
     Expr x;
     x.toks = l.toks + entre + r.toks;
     if (op == u"||")
@@ -400,6 +413,47 @@ Expr Reescritor::combinar(Expr l, const QString &op, const QVector<SqlToken> &en
     if (misto) {
         // The backends give || another precedence than Oracle: keep Oracle's with parentheses.
         x.toks = QVector<SqlToken>{pont("(")} + x.toks + QVector<SqlToken>{pont(")")};
+    }
+    return x;
+}
+
+QVector<SqlToken> Reescritor::parteConcatenada(Expr x) const
+{
+    if (!x.juncao.isEmpty())
+        return x.juncao;
+    if (x.nulo)
+        return {};
+    // Oracle turns numbers and dates into text with the session's NLS settings.
+    if ((x.tipo == Tp::Numero && !x.inteiroLiteral) || x.tipo == Tp::Data)
+        x = funcao(QStringLiteral("ora_to_char"), {x.toks}, Tp::Texto);
+    if (x.textoLiteral)
+        return x.toks;  // never null: '' was read as NULL
+    if (x.inteiroLiteral && x.toks.size() == 1)
+        return {literal(x.toks[0].text)};
+    QVector<SqlToken> t = aparado(x.toks);
+    if (m_pg && x.tipo != Tp::Texto)
+        t = QVector<SqlToken>{palavraNova(QStringLiteral("CAST")), pont("(")} + t
+            + QVector<SqlToken>{espaco(), palavraNova(QStringLiteral("AS")), espaco(), palavraNova(QStringLiteral("text")),
+                                pont(")")};
+    return funcao(QStringLiteral("coalesce"), {t, {literal(QString())}}, Tp::Texto).toks;
+}
+
+Expr Reescritor::concatenar(const Expr &l, const Expr &r) const
+{
+    // Oracle's || lets a null operand go ('x' || NULL is 'x'); the whole is null only when
+    // nothing is left, as its '' is null.
+    const QVector<SqlToken> a = parteConcatenada(l), b = parteConcatenada(r);
+    Expr x;
+    x.tipo = Tp::Texto;
+    x.juncao = a;
+    if (!a.isEmpty() && !b.isEmpty())
+        x.juncao << espaco() << pont("||") << espaco();
+    x.juncao << b;
+    if (x.juncao.isEmpty()) {
+        x.toks = {SqlToken{K::Punct, QStringLiteral("CAST(NULL AS varchar)")}};
+        x.juncao = {SqlToken{K::Punct, QStringLiteral("''")}};
+    } else {
+        x.toks = funcao(QStringLiteral("nullif"), {x.juncao, {literal(QString())}}, Tp::Texto).toks;
     }
     return x;
 }
@@ -428,9 +482,15 @@ bool Reescritor::operando(qsizetype &i, qsizetype e, Expr &out)
         const QString texto = joinTokens(x.toks);
         x.tipo = Tp::Numero;
         x.numeroLiteral = true;
-        x.inteiroLiteral = !texto.contains(u'.');
+        x.inteiroLiteral = !texto.contains(u'.') && !texto.contains(u'e', Qt::CaseInsensitive);
         x.inteiro = x.inteiroLiteral;
         k += n;
+    } else if (t.kind == K::String && t.text == u"''") {
+        // Oracle's empty text is null.
+        x.toks = {palavraNova(QStringLiteral("NULL"))};
+        x.tipo = Tp::Nulo;
+        x.nulo = true;
+        ++k;
     } else if (t.kind == K::String) {
         x.toks = {t};
         x.tipo = Tp::Texto;
@@ -526,6 +586,7 @@ bool Reescritor::operando(qsizetype &i, qsizetype e, Expr &out)
     if (!unarios.isEmpty()) {
         x.toks = unarios + x.toks;
         x.textoLiteral = x.parametro = x.nulo = x.nome = false;
+        x.juncao.clear();
         if (x.tipo == Tp::Texto)
             x.tipo = Tp::Desconhecido;
     }
@@ -636,7 +697,9 @@ Expr Reescritor::chamada(const QString &nome, const QVector<SqlToken> &nomeToks,
         if (m_pg)
             nuloComo(primeiro, "numeric");
         QVector<QVector<SqlToken>> a{primeiro.toks};
-        Tp tipo = tipoArg(0) == Tp::Data || tipoArg(0) == Tp::Numero ? tipoArg(0) : Tp::Desconhecido;
+        Tp tipo = tipoArg(0) == Tp::Data || tipoArg(0) == Tp::Numero ? tipoArg(0)
+                  : tipoArg(0) == Tp::Nulo                            ? Tp::Numero  // a null number, as PostgreSQL gets it
+                                                                      : Tp::Desconhecido;
         if (n == 2) {
             a << toksDe(1);
             if (args[1].textoLiteral) {
@@ -649,37 +712,66 @@ Expr Reescritor::chamada(const QString &nome, const QVector<SqlToken> &nomeToks,
         return funcao(alvo, a, tipo);
     }
     if (nome == u"DECODE" && n >= 3) {
+        // Oracle compares after converting the value and every search value to the first search
+        // value's type, and gives the result in the first result's type (this dialect: the first
+        // that is not a bare NULL). Null matches null; each search value in its turn, and only
+        // the result chosen is computed, as a CASE does.
+        Tp tipoBusca = args[1].tipo;
         Tp tipo = Tp::Desconhecido;
         for (qsizetype r = 2; r < n && tipo == Tp::Desconhecido; r += 2)
             if (args[r].tipo != Tp::Nulo)
                 tipo = args[r].tipo;
         if (n % 2 == 0 && tipo == Tp::Desconhecido && args[n - 1].tipo != Tp::Nulo)
             tipo = args[n - 1].tipo;
-        // Null matches null, as DECODE compares; each search value in its turn, and only the
-        // result chosen is computed (Oracle evaluates DECODE lazily, as a CASE does). Results
-        // that are all a bare NULL are a null number, which PostgreSQL could not type.
         const QString igual = m_pg ? QStringLiteral("IS NOT DISTINCT FROM") : QStringLiteral("IS");
         bool soNulos = true;
         for (qsizetype r = 2; r < n; r += 2)
             soNulos = soNulos && args[r].nulo;
         if (n % 2 == 0)
             soNulos = soNulos && args[n - 1].nulo;
+        // Results that are all a bare NULL are a null number, which PostgreSQL could not type.
         const auto resultado = [&](qsizetype a) {
             return soNulos && a == 2 && m_pg
                        ? QVector<SqlToken>{SqlToken{K::Punct, QStringLiteral("public.ora_nulo(NULL::numeric)")}}
-                       : toksDe(a);
+                       : convertido(args[a], tipo);
         };
+        // The value is computed once (a sequence's NEXTVAL among it advances once): bound in a
+        // subquery of one row unless it is a plain operand, or computes an aggregate or a
+        // row number that belong to the statement's own rows.
+        const Expr &valor = args[0];
+        const bool simples = valor.numeroLiteral || valor.textoLiteral || valor.nulo || valor.tipo == Tp::Nulo
+                             || valor.parametro || valor.nome;
+        bool ligar = !simples;
+        for (const SqlToken &t : valor.toks)
+            if (t.kind == K::Word
+                && (palavra(t, "count") || palavra(t, "sum") || palavra(t, "avg") || palavra(t, "min")
+                    || palavra(t, "max") || palavra(t, "over") || palavra(t, "rownum") || palavra(t, "level")
+                    || palavra(t, "row_number")))
+                ligar = false;
+        Expr comparado = valor;
+        if (ligar)
+            comparado.toks = {palavraNova(QStringLiteral("ora_decode_valor"))};
+        const QVector<SqlToken> primeiro = convertido(comparado, tipoBusca);
         Expr x;
         x.toks << palavraNova(QStringLiteral("CASE"));
         qsizetype r = 1;
         for (; r + 1 < n; r += 2) {
-            x.toks << espaco() << palavraNova(QStringLiteral("WHEN")) << espaco() << toksDe(0) << espaco()
-                   << SqlToken{K::Punct, igual} << espaco() << toksDe(r) << espaco()
+            x.toks << espaco() << palavraNova(QStringLiteral("WHEN")) << espaco() << primeiro << espaco()
+                   << SqlToken{K::Punct, igual} << espaco() << convertido(args[r], tipoBusca) << espaco()
                    << palavraNova(QStringLiteral("THEN")) << espaco() << resultado(r + 1);
         }
         if (r < n)
-            x.toks << espaco() << palavraNova(QStringLiteral("ELSE")) << espaco() << toksDe(r);
+            x.toks << espaco() << palavraNova(QStringLiteral("ELSE")) << espaco() << convertido(args[r], tipo);
         x.toks << espaco() << palavraNova(QStringLiteral("END"));
+        if (ligar) {
+            x.toks = QVector<SqlToken>{pont("("), palavraNova(QStringLiteral("SELECT")), espaco()} + x.toks
+                     + QVector<SqlToken>{espaco(), palavraNova(QStringLiteral("FROM")), espaco(), pont("("),
+                                         palavraNova(QStringLiteral("SELECT")), espaco()}
+                     + aparado(valor.toks)
+                     + QVector<SqlToken>{espaco(), palavraNova(QStringLiteral("AS")), espaco(),
+                                         palavraNova(QStringLiteral("ora_decode_valor")), pont(")"), espaco(),
+                                         palavraNova(QStringLiteral("ora_decode")), pont(")")};
+        }
         x.tipo = tipo;
         return x;
     }
@@ -713,15 +805,53 @@ Expr Reescritor::chamada(const QString &nome, const QVector<SqlToken> &nomeToks,
             x.tipo = Tp::Nulo;
             return x;
         }
-        if (nome == u"NVL" && n == 2 && (args[1].numeroLiteral || args[1].textoLiteral || args[1].parametro
-                                          || args[1].nome || args[0].nulo)) {
+        if (nome == u"NVL" && n == 2) {
+            // The second value in the first one's type, as Oracle converts it (NVL(5, 'x') fails).
+            const Tp para = args[0].tipo;
+            const bool converte = (para == Tp::Numero && args[1].tipo == Tp::Texto)
+                                  || (para == Tp::Texto && (args[1].tipo == Tp::Numero || args[1].tipo == Tp::Data));
+            const QVector<SqlToken> a = convertido(args[0], para), b = convertido(args[1], para);
             // A second value that cannot fail: computed or not, the same answer, so the backend's own
             // COALESCE serves (NVL's routine computes both, as Oracle's does, at a routine's cost).
-            Expr x = original(tipo == Tp::Nulo ? Tp::Desconhecido : tipo);
-            x.toks[0] = palavraNova(QStringLiteral("coalesce"));
-            return x;
+            const bool seguro = !converte && (args[1].numeroLiteral || args[1].textoLiteral || args[1].parametro
+                                               || args[1].nome || args[1].nulo || args[0].nulo);
+            return funcao(seguro ? QStringLiteral("coalesce") : QStringLiteral("nvl"), {a, b},
+                          tipo == Tp::Nulo ? Tp::Desconhecido : tipo);
+        }
+        if ((nome == u"GREATEST" || nome == u"LEAST") && n >= 1) {
+            // Compared in the first value's type; null when any value is null (the backends'
+            // own GREATEST and LEAST differ: SQLite has none, PostgreSQL's lets nulls go).
+            QVector<QVector<SqlToken>> a;
+            for (qsizetype k = 0; k < n; ++k)
+                a << convertido(args[k], args[0].tipo);
+            if (n == 1)
+                return funcao(QString(), a, tipo == Tp::Nulo ? Tp::Desconhecido : tipo);
+            const QString f = m_pg ? (nome == u"GREATEST" ? QStringLiteral("public.ora_greatest") : QStringLiteral("public.ora_least"))
+                                   : (nome == u"GREATEST" ? QStringLiteral("max") : QStringLiteral("min"));
+            return funcao(f, a, tipo == Tp::Nulo ? Tp::Desconhecido : tipo);
         }
         return original(tipo == Tp::Nulo ? Tp::Desconhecido : tipo);
+    }
+    if (nome == u"INSTR" && n > 2)
+        throw Error(QStringLiteral("INSTR: a posição inicial e a ocorrência não são suportadas (só INSTR(texto, procurado))"));
+    if ((nome == u"LPAD" || nome == u"RPAD") && (n == 2 || n == 3)) {
+        // A number or a date is padded as the text TO_CHAR gives it.
+        QVector<QVector<SqlToken>> a{convertido(args[0], Tp::Texto)};
+        for (qsizetype k = 1; k < n; ++k)
+            a << toksDe(k);
+        return funcao(nome.toLower(), a, Tp::Texto);
+    }
+    if (nome == u"REPLACE" && (n == 2 || n == 3)) {
+        // A null search or replacement removes nothing and removes the text found, as in Oracle;
+        // the backends would give null.
+        const auto nuncaNulo = [&](qsizetype k) {
+            if (k >= n || args[k].nulo)
+                return QVector<SqlToken>{literal(QString())};
+            if (args[k].textoLiteral)
+                return toksDe(k);
+            return funcao(QStringLiteral("coalesce"), {toksDe(k), {literal(QString())}}, Tp::Texto).toks;
+        };
+        return funcao(QStringLiteral("replace"), {toksDe(0), nuncaNulo(1), nuncaNulo(2)}, Tp::Texto);
     }
     static const QSet<QString> datas{QStringLiteral("ADD_MONTHS"), QStringLiteral("LAST_DAY"), QStringLiteral("NEXT_DAY")};
     static const QSet<QString> numeros{

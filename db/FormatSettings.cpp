@@ -35,8 +35,24 @@ void setFormatSettings(const FormatSettings &settings)
 QString formatNumber(double value)
 {
     QString s = QString::number(value, 'g', 15);
-    if (s.contains(u'e'))
-        s = QString::number(value, 'f', 6);
+    if (s.contains(u'e')) {
+        // Never an exponent: the 15 significant digits a double holds, written out with zeros
+        // (no digits beyond them that the value never had).
+        const QString e = QString::number(value, 'e', 14);  // [-]d.dddddddddddddde[+-]xx
+        const bool negativo = e.startsWith(u'-');
+        const qsizetype marca = e.indexOf(u'e');
+        QString digitos = e.mid(negativo ? 1 : 0, marca - (negativo ? 1 : 0)).remove(u'.');
+        while (digitos.size() > 1 && digitos.endsWith(u'0'))
+            digitos.chop(1);
+        const int expoente = e.mid(marca + 1).toInt();  // the first digit's power of ten
+        if (expoente >= 0)
+            s = expoente + 1 >= digitos.size() ? digitos + QString(expoente + 1 - digitos.size(), u'0')
+                                               : digitos.left(expoente + 1) + u'.' + digitos.mid(expoente + 1);
+        else
+            s = QStringLiteral("0.") + QString(-expoente - 1, u'0') + digitos;
+        if (negativo)
+            s.prepend(u'-');
+    }
     return s.replace(u'.', formatSettings().decimalSeparator);
 }
 

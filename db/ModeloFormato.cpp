@@ -70,6 +70,11 @@ const Elemento kElementosData[] = {
     {"FF", Tipo::Numero, C::Fracao, 0, 6, false, "ff", 1, 9, true, true},
 };
 
+/// Oracle date elements (and suffixes) the dialect refuses.
+const char *const kNaoHonrados[] = {"Y,YYY", "SYYYY", "SYEAR", "YEAR", "IYYY", "IYY", "IY", "DL", "DS", "TS",
+                                    "TZH",   "TZM",   "TZR",   "TZD",  "SCC",  "CC",  "BC", "AD", "B.C.", "A.D.",
+                                    "WW",    "IW",    "W",     "J",    "SP",   "TH",  "EE", "E",  "I"};
+
 /// Punctuation a date model may hold as it is.
 bool pontuacaoData(QChar c)
 {
@@ -141,6 +146,13 @@ QVector<Passo> passosData(const QString &modelo)
             const QLatin1String nome(e.nome);
             if (up.mid(i, nome.size()) == nome && (!melhor || nome.size() > qsizetype(qstrlen(melhor->nome))))
                 melhor = &e;
+        }
+        // An Oracle element the dialect does not honour is named whole, not by what is left
+        // after a shorter element it begins with (YEAR is no Y and "EAR").
+        for (const char *nome : kNaoHonrados) {
+            const qsizetype n = qstrlen(nome);
+            if (up.mid(i, n) == QLatin1String(nome) && (!melhor || n > qsizetype(qstrlen(melhor->nome))))
+                recusar(modelo, modelo.mid(i, n));
         }
         if (!melhor)
             recusar(modelo, elementoEm(modelo, i));
@@ -282,6 +294,7 @@ ModeloEntrada compilarModeloEntrada(const QString &modelo, bool timestamp)
     ModeloEntrada m;
     bool fm = false;
     bool fx = false;
+    QStringList lidos;
     for (const Passo &p : passosData(modelo)) {
         switch (p.tipo) {
         case Passo::Tipo::FM:
@@ -314,7 +327,18 @@ ModeloEntrada compilarModeloEntrada(const QString &modelo, bool timestamp)
                 r = QStringLiteral("(\\d{%1,%2})").arg(e.minimo).arg(e.maximo);
             else
                 r = QStringLiteral("\\s*(\\d{%1,%2})").arg(e.minimo).arg(e.maximo);  // blanks before a number are let go
-            m.campos << QString::fromLatin1(e.entrada);
+            // Each field is read once: Oracle refuses a model that gives one twice.
+            const QString campo = QString::fromLatin1(e.entrada);
+            static const QStringList kGrupos{QStringLiteral("ano aa a1 a3 rr rrrr"), QStringLiteral("mes nmes rmes"),
+                                             QStringLiteral("h24 h12")};
+            QString grupo = campo;
+            for (const QString &g : kGrupos)
+                if (g.split(u' ').contains(campo))
+                    grupo = g;
+            if (campo != u"x" && lidos.contains(grupo))
+                throw Error(QStringLiteral("ORA-01810: format code appears twice ('%1' in '%2')").arg(p.texto, modelo));
+            lidos << grupo;
+            m.campos << campo;
             pecas.push_back({r, true, e.hora});
             break;
         }

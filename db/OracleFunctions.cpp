@@ -413,7 +413,16 @@ QString formatarNumero(double v, const ModeloNumero &m, const NlsSessao &nls, co
                                                      [](QChar c) { return c == u'9' || c == u'0'; }));
         impressos = std::max(impressos, posicoesDepois);
     }
-    if (impressos == 0 && digitosInteiros > 0 && f.zero())
+    QString decimais = QString::fromLatin1(f.fracao);
+    if (m.fm) {
+        // Under FM the zeros of 9 positions at the end go; those up to a 0 position stay.
+        const qsizetype ficam = m.fracao.lastIndexOf(u'0') + 1;
+        while (decimais.size() > ficam && decimais.endsWith(u'0'))
+            decimais.chop(1);
+    }
+    // A zero value shows one 0 where nothing else would show a digit: a model without a
+    // decimal element, or FM leaving no decimals ('99.99' prints "   .00").
+    if (impressos == 0 && digitosInteiros > 0 && f.zero() && (m.decimal.isNull() || decimais.isEmpty()))
         impressos = 1;
     const QString valorInteiro = QString::fromLatin1(f.inteiros).rightJustified(impressos, u'0');
     QString corpo;
@@ -428,13 +437,6 @@ QString formatarNumero(double v, const ModeloNumero &m, const NlsSessao &nls, co
         }
     }
     if (!m.decimal.isNull()) {
-        QString decimais = QString::fromLatin1(f.fracao);
-        if (m.fm) {
-            // Under FM the zeros of 9 positions at the end go; those up to a 0 position stay.
-            const qsizetype ficam = m.fracao.lastIndexOf(u'0') + 1;
-            while (decimais.size() > ficam && decimais.endsWith(u'0'))
-                decimais.chop(1);
-        }
         corpo += (m.decimal == u'D' ? decimal : QChar(u'.')) + decimais;
     }
     const bool negativo = f.negativo;

@@ -71,6 +71,17 @@ QVector<SqlToken> tokenizeSql(const QString &sql)
         } else if (c.isDigit()) {
             while (i < n && (sql[i].isDigit() || sql[i] == u'.'))
                 ++i;
+            // An exponent belongs to the number (2.5e3): "e3" is no alias or name after it.
+            if (i < n && (sql[i] == u'e' || sql[i] == u'E')) {
+                qsizetype j = i + 1;
+                if (j < n && (sql[j] == u'+' || sql[j] == u'-'))
+                    ++j;
+                if (j < n && sql[j].isDigit()) {
+                    while (j < n && sql[j].isDigit())
+                        ++j;
+                    i = j;
+                }
+            }
             push(SqlToken::Kind::Number, start, i);
         } else {
             ++i;

@@ -2,11 +2,14 @@
 
 #include "Backend.h"
 #include "LruCache.h"
+#include "ModeloFormato.h"
 #include "Nls.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -46,6 +49,15 @@ public:
     struct SessionState {
         QString user;
         NlsSessao nls;  ///< what ALTER SESSION set; the connection keeps it across reconnections
+        /// The session's date format compiled for TO_CHAR and TO_DATE without a model, kept
+        /// while the format stays what it was compiled from (ALTER SESSION may change it).
+        struct FormatoCompilado {
+            QString texto;
+            std::optional<ModeloData> saida;
+            std::optional<ModeloEntrada> entrada[2];  ///< TO_DATE, TO_TIMESTAMP
+            QRegularExpression expressao[2];
+        };
+        std::optional<FormatoCompilado> formato;
     };
 
 private:

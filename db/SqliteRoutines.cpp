@@ -272,6 +272,16 @@ bool argNls(sqlite3_context *ctx, int argc, sqlite3_value **argv, int arg, NlsAr
     return true;
 }
 
+/// The session's date format compiled, again only when ALTER SESSION changed it.
+State::FormatoCompilado &formatoSessao(State *st)
+{
+    if (!st->formato || st->formato->texto != st->nls.formatoData) {
+        st->formato.emplace();
+        st->formato->texto = st->nls.formatoData;
+    }
+    return *st->formato;
+}
+
 void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     const NlsSessao &nls = state(ctx)->nls;
@@ -284,7 +294,10 @@ void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         if (data) {
             const DataHora d = *lerDataHoraTexto(argText(argv[0]));
             try {
-                resultText(ctx, formatarData(d, compilarModeloData(nls.formatoData), nls.nomes()));
+                State::FormatoCompilado &f = formatoSessao(state(ctx));
+                if (!f.saida)
+                    f.saida = compilarModeloData(f.texto);
+                resultText(ctx, formatarData(d, *f.saida, nls.nomes()));
             } catch (const Error &e) {
                 resultError(ctx, e.message());
             }
@@ -339,9 +352,21 @@ void toDate(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool timestamp
             m->re = expressaoEntrada(m->modelo);
             return m;
         };
+        if (argc == 1) {
+            // Without a model the session's date format is read, compiled while it stays the same.
+            State::FormatoCompilado &f = formatoSessao(state(ctx));
+            const int i = timestamp ? 1 : 0;
+            if (!f.entrada[i]) {
+                ModeloEntrada e = compilarModeloEntrada(f.texto, timestamp);
+                f.expressao[i] = expressaoEntrada(e);
+                f.entrada[i] = std::move(e);
+            }
+            resultData(ctx, lerData(argText(argv[0]), f.expressao[i], f.entrada[i]->campos, nls.nomes(),
+                                    QDate::currentDate()));
+            return;
+        }
         std::unique_ptr<ModeloToDate> local;
-        // Without a model the session's date format is read: compiled each time, as it may change.
-        const ModeloToDate *m = argc > 1 ? compilado(ctx, 1, local, compilar) : (local = compilar()).get();
+        const ModeloToDate *m = compilado(ctx, 1, local, compilar);
         resultData(ctx, lerData(argText(argv[0]), m->re, m->modelo.campos, arg.nomes ? *arg.nomes : nls.nomes(),
                                 QDate::currentDate()));
     } catch (const Error &e) {
@@ -559,7 +584,46 @@ void fnRpad(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     QString texto = argText(argv[0]).left(largura);
     while (texto.size() < largura && !enchimento.isEmpty())
         texto += enchimento.left(largura - texto.size());
-    resultText(ctx, texto);
+    if (texto.isEmpty())
+        sqlite3_result_null(ctx);  // Oracle's empty text is null
+    else
+        resultText(ctx, texto);
+}
+
+void fnLpad(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL
+        || (argc > 2 && sqlite3_value_type(argv[2]) == SQLITE_NULL)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const qint64 largura = std::max<qint64>(0, sqlite3_value_int64(argv[1]));
+    const QString enchimento = argc > 2 ? argText(argv[2]) : QStringLiteral(" ");
+    const QString texto = argText(argv[0]).left(largura);
+    QString antes;
+    while (antes.size() + texto.size() < largura && !enchimento.isEmpty())
+        antes += enchimento.left(largura - texto.size() - antes.size());
+    const QString r = antes + texto;
+    if (r.isEmpty())
+        sqlite3_result_null(ctx);  // Oracle's empty text is null
+    else
+        resultText(ctx, r);
+}
+
+/// Oracle INITCAP: each word's first letter upper case, the rest lower; words are runs of letters and digits.
+void fnInitcap(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QString t = argText(argv[0]);
+    bool inicio = true;
+    for (QChar &c : t) {
+        c = inicio ? c.toUpper() : c.toLower();
+        inicio = !c.isLetterOrNumber();
+    }
+    resultText(ctx, t);
 }
 
 void fnToNumber(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -798,6 +862,9 @@ const Fn kFunctions[] = {
     {"ora_alter_session", -1, fnAlterSession, false},
     {"rpad", 2, fnRpad, true},
     {"rpad", 3, fnRpad, true},
+    {"lpad", 2, fnLpad, true},
+    {"lpad", 3, fnLpad, true},
+    {"initcap", 1, fnInitcap, true},
     {"to_number", 1, fnToNumber, true},
     {"ora_mod", 2, fnMod, true},
     {"ora_set_package_var", 2, fnSetPackageVar, false},

@@ -34,7 +34,7 @@ QStringList literais(const QVector<SqlToken> &tokens)
 {
     QStringList out;
     for (const SqlToken &t : tokens)
-        if (t.kind == SqlToken::Kind::String)
+        if (t.kind == SqlToken::Kind::String && t.text != u"''")  // Oracle's empty text is null: no text to keep
             out << t.text;
     return out;
 }

@@ -60,6 +60,16 @@ std::optional<qint64> inteiroDoLayout(const db::Field &f, const char *coluna, qi
     return qint64(v);
 }
 
+/// Whether the field's expression pads to its width: a fixed-width record's field that keeps
+/// its blanks and has an expression at all.
+bool usaTamanho(const TCampoLayout &c, db::FieldKind tipoColuna)
+{
+    const bool variavel = c.tipo == u"V" || c.tipo == u"U";
+    const bool comExpressao = !variavel || tipoColuna == db::FieldKind::Integer || tipoColuna == db::FieldKind::Float
+                              || tipoColuna == db::FieldKind::DateTime || tipoColuna == db::FieldKind::Text;
+    return c.fixo && !c.eliminaEspacoVazio && comExpressao;
+}
+
 } // namespace
 
 QString MontarExpressaoCampo(const TCampoLayout &c, db::FieldKind tipoColuna, QHash<QString, int> &aliases,
@@ -70,10 +80,7 @@ QString MontarExpressaoCampo(const TCampoLayout &c, db::FieldKind tipoColuna, QH
     const QString C = c.conteudo;
     const QString F = c.formato;
     const bool E = c.eliminaEspacoVazio;
-    const bool comExpressao = !variavel || tipoColuna == db::FieldKind::Integer || tipoColuna == db::FieldKind::Float
-                              || tipoColuna == db::FieldKind::DateTime || tipoColuna == db::FieldKind::Text;
-    const bool usaTamanho = c.fixo && !E && comExpressao;
-    if (usaTamanho && !c.tamanho)
+    if (usaTamanho(c, tipoColuna) && !c.tamanho)
         throw db::Error(QStringLiteral("Layout sem TAMANHO num campo do registro %1 de largura fixa").arg(c.ordemRegistro));
     const QString T = c.tamanho ? QString::number(*c.tamanho) : QString();
     QString corpo;
@@ -142,12 +149,15 @@ QString MontarSelectLayout(const QString &dataBaseName, const QVariant &idLayout
         c.ordemRegistro = *ordem;
         c.tipo = campos.FieldByName(QStringLiteral("TIPO")).AsString();
         c.formato = campos.FieldByName(QStringLiteral("FORMATO")).AsString();
-        c.tamanho = inteiroDoLayout(campos.FieldByName(QStringLiteral("TAMANHO")), "TAMANHO", id);
         c.conteudo = campos.FieldByName(QStringLiteral("CONTEUDO")).AsString();
         c.eliminaEspacoVazio = campos.FieldByName(QStringLiteral("ELIMINA_ESPACO_VAZIO")).AsInteger() == 1;
         c.fixo = campos.FieldByName(QStringLiteral("FIXO")).AsInteger() == 1;
         const bool variavel = c.tipo == u"V" || c.tipo == u"U";
         const db::FieldKind tipo = variavel ? tipoDaColuna(dados, c.conteudo) : db::FieldKind::Unknown;
+        // The width goes into the statement only where the field pads to it: a width no field
+        // uses stops no label.
+        if (usaTamanho(c, tipo))
+            c.tamanho = inteiroDoLayout(campos.FieldByName(QStringLiteral("TAMANHO")), "TAMANHO", id);
         const QString expressao = MontarExpressaoCampo(c, tipo, aliases, unicode);
         if (!expressao.isEmpty())
             select = AnexarExpressao(select, expressao);

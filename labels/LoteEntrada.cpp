@@ -211,8 +211,9 @@ void TGeraEtiquetaTesteira::CancelarImpressao(const QString &motivo)
     bool loteDesfeito = false;
     if (e.geraLoteEntrada) {
         loteDesfeito = comLote && CancelarLoteEntrada(e.idLoteEntradaGerado, motivo, dataBaseNameThread);
-        // A write that was rolled back left no entry whose deletion keeps the reason.
-        if (!loteDesfeito)
+        // A write that was rolled back left no entry whose deletion keeps the reason;
+        // a label given up before its write ("02-", say) has nothing to record.
+        if (!loteDesfeito && motivo.startsWith(QLatin1String("05-")))
             RegistrarNaoImpressao({e.numeroCaixa, e.sequencialProduto, e.pesoLiquido, e.idLinhaProducao, e.idTabelaPcp},
                                   motivo, dataBaseNameThread);
     }

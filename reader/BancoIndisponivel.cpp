@@ -14,9 +14,6 @@ namespace tervo {
 namespace {
 Q_LOGGING_CATEGORY(lcBanco, "tervo.leitura.banco")
 
-// Rows kept for the database beyond this are dropped, each with its log line:
-// an outage of hours must not eat the station's memory.
-constexpr int kMaximoPendentes = 5000;
 // How often the waiting cycle looks whether the lost connection can be opened
 // again (the database component's back-off decides when it really tries).
 constexpr int kIntervaloVerificacaoMs = 200;
@@ -42,8 +39,8 @@ void CicloCaixa::quedaDoBanco(const db::DatabaseUnavailable &falha)
 void CicloCaixa::mostrarQuedaBanco()
 {
     QString texto = QStringLiteral("Banco de dados indisponível - caixas rejeitadas: ") + m_quedaBanco;
-    if (!m_rejeicoesPendentes.isEmpty())
-        texto += QStringLiteral(" (%1 caixa(s) rejeitada(s) aguardando registro)").arg(m_rejeicoesPendentes.size());
+    if (const int pendentes = rejeicoesPendentes())
+        texto += QStringLiteral(" (%1 caixa(s) rejeitada(s) aguardando registro)").arg(pendentes);
     mostrarStatus(texto);
 }
 
@@ -51,12 +48,9 @@ void CicloCaixa::guardarRejeicao(const LinhaRejeicao &linha)
 {
     qCWarning(lcBanco).noquote() << QStringLiteral("Caixa rejeitada sem registro, guardada até a volta do banco:")
                                  << linha.mensagem << QStringLiteral("- string") << linha.stringPlc;
-    if (m_rejeicoesPendentes.size() >= kMaximoPendentes) {
-        const LinhaRejeicao perdida = m_rejeicoesPendentes.takeFirst();
+    if (const auto perdida = m_janela.rejeicoesPendentes().guardar(linha))
         qCCritical(lcBanco).noquote() << QStringLiteral("Registro de caixa rejeitada descartado (limite de pendentes):")
-                                      << perdida.mensagem << QStringLiteral("- string") << perdida.stringPlc;
-    }
-    m_rejeicoesPendentes.append(linha);
+                                      << perdida->mensagem << QStringLiteral("- string") << perdida->stringPlc;
     mostrarQuedaBanco();
 }
 
@@ -74,15 +68,16 @@ void CicloCaixa::verificarBanco()
         bancoDeVolta();
 }
 
-bool CicloCaixa::gravarPendentesUmAUm()
+bool CicloCaixa::gravarPendentesUmAUm(QList<LinhaRejeicao> linhas)
 {
-    while (!m_rejeicoesPendentes.isEmpty()) {
-        const LinhaRejeicao linha = m_rejeicoesPendentes.constFirst();
+    while (!linhas.isEmpty()) {
+        const LinhaRejeicao linha = linhas.constFirst();
         try {
             db::Transaction uma;
             gravarRejeicao(linha);
             uma.Commit();
         } catch (const db::DatabaseUnavailable &falha) {
+            m_janela.rejeicoesPendentes().devolver(std::move(linhas));
             quedaDoBanco(falha);
             return false;
         } catch (const std::exception &falha) {
@@ -90,7 +85,7 @@ bool CicloCaixa::gravarPendentesUmAUm()
             qCCritical(lcBanco).noquote() << QStringLiteral("Caixa rejeitada sem registro:") << linha.mensagem
                                           << QStringLiteral("- string") << linha.stringPlc << '-' << textoFalha(falha);
         }
-        m_rejeicoesPendentes.removeFirst();
+        linhas.removeFirst();
     }
     return true;
 }
@@ -99,22 +94,23 @@ void CicloCaixa::bancoDeVolta()
 {
     qCInfo(lcBanco).noquote() << QStringLiteral("Banco de dados de volta");
     m_quedaBanco.clear();
-    if (!m_rejeicoesPendentes.isEmpty()) {
+    // Rows kept by this run or by a run before it (a stop or a recycle in the outage).
+    if (QList<LinhaRejeicao> linhas = m_janela.rejeicoesPendentes().tomarTodas(); !linhas.isEmpty()) {
         try {
             db::Transaction pendentes;
-            for (const LinhaRejeicao &linha : std::as_const(m_rejeicoesPendentes))
+            for (const LinhaRejeicao &linha : std::as_const(linhas))
                 gravarRejeicao(linha);
             pendentes.Commit();
             qCInfo(lcBanco).noquote() << QStringLiteral("%1 caixa(s) rejeitada(s) registrada(s) após a volta do banco")
-                                             .arg(m_rejeicoesPendentes.size());
-            m_rejeicoesPendentes.clear();
+                                             .arg(linhas.size());
         } catch (const db::DatabaseUnavailable &falha) {
+            m_janela.rejeicoesPendentes().devolver(std::move(linhas));
             quedaDoBanco(falha);
             return;
         } catch (const std::exception &) {
             // One row the database refuses must not take the others with it:
             // each on its own, and only a refused one is told and let go.
-            if (!gravarPendentesUmAUm())
+            if (!gravarPendentesUmAUm(std::move(linhas)))
                 return;
         }
     }

@@ -24,9 +24,12 @@ namespace tervo {
 CanalServidorTcp::~CanalServidorTcp()
 {
     QObject::disconnect(m_aceite);
+    // The derived vendor is gone by now: no slot of ours may run on the abort.
     for (const Conexao &c : std::as_const(m_conexoes))
-        if (c.socket)
+        if (c.socket) {
+            c.socket->disconnect(this);
             c.socket->abort();
+        }
 }
 
 bool CanalServidorTcp::pareAutorizado(const QHostAddress &pare, const QString &hostPermitido,
@@ -113,7 +116,7 @@ void CanalServidorTcp::aceitar()
         const quint64 id = m_proximoId++;
         auto *silencio = new QTimer(cliente);
         silencio->setSingleShot(true);
-        silencio->setInterval(kSilencioMs);
+        silencio->setInterval(silencioMs());
         connect(silencio, &QTimer::timeout, this, [this, id] { largar(id); });
         m_conexoes.insert(id, Conexao{cliente, std::shared_ptr<Enquadrador>(novoEnquadrador()), silencio});
         connect(cliente, &QTcpSocket::readyRead, this, [this, id] { ler(id); });
@@ -259,10 +262,13 @@ void CanalServidorTcp::responder(CicloCaixa &ciclo, bool aceita)
 {
     const QString texto = respostaDaCaixa(ciclo, aceita);
     using Vale = RespostasCaixa::Vale;
-    // A passing failure (the database out of reach) says nothing of the box: sent again, it is processed again.
-    const Vale vale = aceita ? Vale::Sempre
-                      : ciclo.vERRO.startsWith(QLatin1String("ERROR_9999")) ? Vale::Nunca
-                                                                            : Vale::EnquantoUltima;
+    // A passing failure (the database out of reach) says nothing of the box, and a
+    // box whose label did not print is taken back whole once its cancellation is
+    // written: sent again, either is processed again. While that cancellation waits
+    // for the database the box may still stand, so its answer does too.
+    const bool retomada = ciclo.vERRO.startsWith(QLatin1String("ERROR_9999"))
+                          || (ciclo.vERRO.startsWith(QLatin1String("ERROR_9992")) && ciclo.rejeicaoGravada());
+    const Vale vale = aceita ? Vale::Sempre : retomada ? Vale::Nunca : Vale::EnquantoUltima;
     if (!m_caixa.isEmpty())
         m_janela.respostasCaixa().responder(m_caixa, texto, vale);
     m_ultimaResposta = {texto, enviarDaLeitura(m_origemCaixa, texto)};

@@ -30,7 +30,8 @@ namespace tervo {
 class CanalServidorTcp : public CanalEsteira {
     Q_OBJECT
 public:
-    /// A controller that falls silent this long in the middle of a message has ended it.
+    /// A controller that falls silent this long in the middle of a message has
+    /// ended it, unless its vendor says otherwise (`silencioMs`).
     static constexpr int kSilencioMs = 100;
 
     using CanalEsteira::CanalEsteira;
@@ -70,6 +71,8 @@ protected:
     /// A message the controller left unended when it fell silent: what it is
     /// taken as ("caixa sem peso", say), or empty when it is dropped.
     virtual QString tomadaNoSilencio(const QString &) const { return {}; }
+    /// How long this vendor's controller may fall silent in the middle of a message.
+    virtual int silencioMs() const { return kSilencioMs; }
     /// The pre-label a message names, for the station log of a box sent again.
     virtual QString preEtiquetaDaMensagem(const QString &mensagem) const;
 

@@ -10,6 +10,10 @@ namespace tervo {
 class CanalTorfresma : public CanalServidorTcp {
     Q_OBJECT
 public:
+    /// Long enough for a box written in two pieces (a delayed acknowledgement
+    /// holds the second up to 200 ms), short against the seconds between boxes.
+    static constexpr int kSilencioMs = 1000;
+
     using CanalServidorTcp::CanalServidorTcp;
     QString fornecedor() const override { return QStringLiteral("Torfresma"); }
 
@@ -19,6 +23,7 @@ protected:
     QString caixaDaMensagem(CicloCaixa &ciclo, const QString &mensagem) override;
     QString respostaDaCaixa(const CicloCaixa &ciclo, bool aceita) const override;
     QString tomadaNoSilencio(const QString &mensagem) const override;
+    int silencioMs() const override { return kSilencioMs; }
 };
 
 } // namespace tervo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ErrosEsteira.h"
+#include "RejeicoesPendentes.h"
 #include "JanelaProducao.h"
 #include "TParametrizacaoPeriferico.h"
 #include "U_RotinaBalanca.h"
@@ -62,6 +63,9 @@ public:
     /// its own transaction (with the cancellation of a lot entry whose label did
     /// not print). Empty when it could not be written.
     QString RegistrarRejeicao();
+    /// Whether the last rejected box's row, and the cancellation of a box whose
+    /// label did not print, are written (not kept for the database, not refused).
+    bool rejeicaoGravada() const { return m_rejeicaoGravada; }
     /// Records a set-up failure of the run with `vERRO`.
     void RegistrarErroConfiguracao(double linha);
 
@@ -76,7 +80,7 @@ public:
     /// While waiting for boxes in an outage: reconnects when the back-off allows.
     void verificarBanco();
     /// Rejected rows not yet written (kept while the database is unavailable).
-    int rejeicoesPendentes() const { return int(m_rejeicoesPendentes.size()); }
+    int rejeicoesPendentes() const { return m_janela.rejeicoesPendentes().tamanho(); }
     void GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa);
     /// The error label did not print (the window was told): the next box label
     /// that prints ends the outage.
@@ -148,26 +152,8 @@ public:
 private:
     /// What a registered box wrote besides its production row, so that a box
     /// cancelled for its label leaves books a re-feed of it can use.
-    struct EscritaCaixa {
-        double loteEntrada = 0;  ///< 0: nothing to cancel
-        double preEtiqueta = 0;
-        /// The separation lot the box joined or opened (0: none), its weight
-        /// there, its label sequence, the lot's day and the pre-label's
-        /// weighing columns as they were before the box.
-        double loteSeparacao = 0, pesoLote = 0, sequenciaEtiqueta = 0;
-        QDateTime dataLote;
-        QVariantMap preEtiquetaAntes;
-        /// The order item the box closed (Null: none), its situation before and
-        /// whether it counts boxes rather than weight.
-        QVariant itemFechado, sequencialProduto, situacaoItemAntes;
-        bool itemPorUnidade = false;
-    };
-    /// What a rejected box's production row holds, taken when it is rejected.
-    struct LinhaRejeicao {
-        QVariant linha, preEtiqueta, loteEntrada, dataProducao, ordem;
-        QString stringPlc, mensagem;
-        EscritaCaixa semEtiqueta;  ///< box whose label did not print: cancelled with the row
-    };
+    using EscritaCaixa = tervo::EscritaCaixa;
+    using LinhaRejeicao = tervo::LinhaRejeicao;
     /// Cancels a box whose label did not print: its lot entry with the print
     /// failure's reason and, when that entry stood, its lot weight, its
     /// pre-label's lot data and the closing of its order item.
@@ -181,8 +167,9 @@ private:
     void guardarRejeicao(const LinhaRejeicao &linha);
     /// The database answered again: the outage ends and the kept rows are written.
     void bancoDeVolta();
-    /// The kept rows one transaction each; false when the database went away again.
-    bool gravarPendentesUmAUm();
+    /// `linhas` one transaction each; false when the database went away again
+    /// (the rows not written are kept again).
+    bool gravarPendentesUmAUm(QList<LinhaRejeicao> linhas);
     void mostrarStatus(const QString &texto);
 
     void erro(ErroEsteira codigo) { vERRO = textoErro(codigo); }
@@ -208,6 +195,7 @@ private:
     EscritaCaixa m_escrita;        ///< the writes of the box being processed
     EscritaCaixa m_caixaSemEtiqueta;  ///< box to cancel with its rejection
     bool m_impressoraEmFalha = false;  ///< the last label did not print
+    bool m_rejeicaoGravada = false;    ///< see rejeicaoGravada
     bool m_avisoAberto = true;         ///< the window may show an outage (a former run's too)
 
     JanelaProducao &m_janela;
@@ -215,7 +203,6 @@ private:
     std::function<bool()> m_parar;
     QString m_quedaBanco;  ///< cause of the outage; empty while the database answers
     bool m_conexaoPerdida = false;  ///< the outage is a lost connection, not a file held by another process
-    QList<LinhaRejeicao> m_rejeicoesPendentes;
     QDeadlineTimer m_proximaVerificacao;
     QDateTime m_agora;  // the server's time of the box being processed; invalid until read
     Campainha m_campainha;  // rung by the window's mailboxes while esperar listens, and by acordar

@@ -137,7 +137,10 @@ void CicloCaixa::GeraEtiquetaCaixa(int qtd, const QString &numeroCaixa)
     // One box's label is done before the next box is read, but a printer that
     // hangs gets the box rejected, not the line held.
     if (!v_gera_etiqueta->AguardarComLimite(limiteEsperaEtiquetaMs())) {
-        etiquetaNaoImpressa(QStringLiteral("A etiqueta não terminou em %1 s.").arg(limiteEsperaEtiquetaMs() / 1000));
+        // Its worker may still print it: the operator must know such a label is void.
+        etiquetaNaoImpressa(QStringLiteral("A etiqueta não terminou em %1 s; se ainda sair, descarte-a: a caixa foi "
+                                           "cancelada.")
+                                .arg(limiteEsperaEtiquetaMs() / 1000));
         return;
     }
     if (!v_gera_etiqueta->retornoValidacaoTesteira()) {

@@ -17,6 +17,7 @@ namespace db {
 class Query;
 }
 class DivisorPacotes;
+class RejeicoesPendentes;
 class RespostasCaixa;
 class TrabalhadorEtiqueta;
 
@@ -51,6 +52,8 @@ public:
     virtual Mailbox &vControleValor() = 0;
     /// The controller's answers by box string, kept across runs (any thread).
     virtual RespostasCaixa &respostasCaixa() = 0;
+    /// Rejected boxes waiting for the database, kept across runs (any thread).
+    virtual RejeicoesPendentes &rejeicoesPendentes() = 0;
 
     // Flags (any thread).
     virtual void setErroThread(bool erro) = 0;

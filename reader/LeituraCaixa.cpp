@@ -46,6 +46,8 @@ bool CicloCaixa::esperar(const std::function<bool()> &pronto)
             return true;
         if (bancoIndisponivel())
             verificarBanco();
+        else if (rejeicoesPendentes() > 0 && m_proximaVerificacao.hasExpired())
+            bancoDeVolta();  // kept by a run that ended in the outage
         // A stop is rung too; the bound only covers one asked without a ring (and the database's return).
         m_campainha.esperar(visto, std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
     }

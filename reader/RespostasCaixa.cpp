@@ -9,7 +9,8 @@ RespostasCaixa::Consulta RespostasCaixa::tomar(const QString &caixa)
     if (it != m_caixas.cend()) {
         if (!it->respondida)
             return {Situacao::EmAndamento, {}};
-        if (it->vale == Vale::Sempre || (it->vale == Vale::EnquantoUltima && caixa == m_ultima))
+        const bool vigente = std::chrono::steady_clock::now() - it->quando <= m_validade;
+        if (vigente && (it->vale == Vale::Sempre || (it->vale == Vale::EnquantoUltima && caixa == m_ultima)))
             return {Situacao::Respondida, it->resposta};
     }
     // A rejection sent again after other boxes is a box fed again: it is looked at anew.
@@ -26,7 +27,7 @@ void RespostasCaixa::responder(const QString &caixa, const QString &resposta, Va
         return;
     }
     const quint64 ordem = m_proxima++;
-    m_caixas.insert(caixa, Entrada{true, resposta, vale, ordem});
+    m_caixas.insert(caixa, Entrada{true, resposta, vale, ordem, std::chrono::steady_clock::now()});
     m_respondidas.emplace_back(caixa, ordem);
     while (m_respondidas.size() > size_t(kMaxGuardadas)) {
         const auto [antiga, quando] = m_respondidas.front();

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 
+#include <chrono>
 #include <deque>
 #include <mutex>
 
@@ -17,6 +18,13 @@ class RespostasCaixa {
 public:
     /// Answered boxes kept; the oldest are forgotten first.
     static constexpr int kMaxGuardadas = 4096;
+    /// How long an answer stands at most. A controller sends a box again within
+    /// seconds of losing its answer (a recycle ends within its label wait); the
+    /// same string much later is a box fed again, and the database judges it
+    /// (a box cancelled since in the ERP is not told "200" from memory).
+    static constexpr std::chrono::milliseconds kValidade{120000};
+
+    explicit RespostasCaixa(std::chrono::milliseconds validade = kValidade) : m_validade(validade) {}
 
     /// How long a box's answer stands for the same box sent again.
     enum class Vale {
@@ -47,7 +55,9 @@ private:
         QString resposta;
         Vale vale = Vale::Nunca;
         quint64 ordem = 0;  // when it was answered, to forget the oldest
+        std::chrono::steady_clock::time_point quando;
     };
+    const std::chrono::milliseconds m_validade;
     mutable std::mutex m_mutex;  // guards every member below
     QHash<QString, Entrada> m_caixas;
     std::deque<std::pair<QString, quint64>> m_respondidas;  // oldest first

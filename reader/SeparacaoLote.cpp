@@ -52,12 +52,21 @@ void CicloCaixa::SepararLote()
     pre.ParamByName(QStringLiteral("DATA_PRODUCAO")) = dataProducao;
     pre.Open();
     const auto p = [&](const char *c) { return pre.FieldByName(QLatin1String(c)); };
+    const bool lotePorOrdem = d("controle_lote_por_op").AsInteger() == 1;
+    // Without a lot per order, orders of the product share its lots: when this
+    // order has no box in the current lot, the lot's own newest box gives its
+    // sequence, weight and pause, so that orders taking turns fill one lot.
+    if (!lotePorOrdem && loteAtual != 0 && (pre.IsEmpty() || p("id_lote_separacao").AsFloat() != loteAtual)) {
+        pre.Close();
+        pre.ParamByName(QStringLiteral("ID_TABELA_PCP")) = 0.0;
+        pre.Open();
+    }
     const double media = p("MEDIA_PESO_LIQUIDO").AsFloat();
     const double totalPeso = p("TOTAL_PESO_LIQUIDO").AsFloat();
     const double quantidadeProduzir = d("quantidade_produzir").AsFloat();
 
     // 3. Lot per production order.
-    if (d("controle_lote_por_op").AsInteger() == 1) {
+    if (lotePorOrdem) {
         if (loteAtual != 0 && quantidadeProduzir < totalPeso + Peso_Gravar)
             erro(ErroEsteira::E0021);
         if (vERRO.isEmpty()) {
@@ -90,10 +99,9 @@ void CicloCaixa::SepararLote()
     const QDateTime agora = agoraDaCaixa();
     const double total = totalPeso + Peso_Gravar;
     const double limite = l("PESO_LIMITE_LOTE").AsFloat();
-    // The order's newest pre-label speaks for the current lot only when it is in it.
-    // None (the order's first box of the day, with another order's lot current) or
-    // one in an older lot is no pause measured: the box opens a lot of its own
-    // rather than join one whose label sequence it does not know.
+    // The newest pre-label read above speaks for the current lot only when it is in
+    // it. None, or one in an older lot, is no pause measured: the box opens a lot of
+    // its own rather than join one whose label sequence it does not know.
     const bool noLoteAtual = loteAtual != 0 && !pre.IsEmpty() && p("id_lote_separacao").AsFloat() == loteAtual;
     const double pausa = noLoteAtual ? p("DATA_CRIACAO").AsDateTime().secsTo(agora) / 86400.0 : 0;
     double idLote = 0, sequencia = 1, automaticas = 0;
@@ -130,7 +138,7 @@ void CicloCaixa::SepararLote()
         insere.ParamByName(QStringLiteral("sequencial_produto")) = produto;
         insere.ParamByName(QStringLiteral("sequencia_lote")) = maior.FieldByName(QStringLiteral("sequencia_lote")).AsFloat() + 1;
         insere.ParamByName(QStringLiteral("peso_limite_lote")) =
-            d("controle_lote_por_op").AsInteger() == 1 ? quantidadeProduzir : d("qtde_maxima_kg_lote").AsFloat();
+            lotePorOrdem ? quantidadeProduzir : d("qtde_maxima_kg_lote").AsFloat();
         insere.ParamByName(QStringLiteral("peso_produzido")) = Peso_Gravar;
         insere.ParamByName(QStringLiteral("total_amostras")) = d("qtde_caixa_coleta_lote").AsFloat()
                                                                + d("coleta_primeira_caixa_lote").AsFloat()

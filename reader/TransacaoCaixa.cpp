@@ -40,14 +40,19 @@ void CicloCaixa::ProcessarCaixa()
             quedaDoBanco(*fora);
         return;
     }
-    if (bancoIndisponivel())
+    // The rows kept in an outage go with the first box the database takes (a
+    // former run's too).
+    if (bancoIndisponivel() || rejeicoesPendentes() > 0)
         bancoDeVolta();
 }
 
 QString CicloCaixa::RegistrarRejeicao()
 {
-    if (!vIdErroRegistrado.isEmpty())
+    m_rejeicaoGravada = false;
+    if (!vIdErroRegistrado.isEmpty()) {
+        m_rejeicaoGravada = true;
         return std::exchange(vIdErroRegistrado, QString());
+    }
     LinhaRejeicao linha = rejeicaoAtual();
     linha.semEtiqueta = std::exchange(m_caixaSemEtiqueta, {});
     if (bancoIndisponivel()) {
@@ -59,6 +64,7 @@ QString CicloCaixa::RegistrarRejeicao()
         db::Transaction rejeicao;
         const QString id = gravarRejeicao(linha);
         rejeicao.Commit();
+        m_rejeicaoGravada = true;
         return id;
     } catch (const db::DatabaseUnavailable &falha) {
         quedaDoBanco(falha);

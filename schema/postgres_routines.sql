@@ -35,8 +35,14 @@ CREATE OR REPLACE FUNCTION public.ora_q15(x numeric) RETURNS numeric
 -- Oracle's division: exact, whole operands included, to 15 significant digits.
 -- The dividend is given 30 decimals, so that the quotient has far more digits than the 15
 -- kept (PostgreSQL would round it at 16, and rounding twice may differ from once).
+-- A zero divisor fails with Oracle's message, as on SQLite. The routine takes the divisor so that
+-- the planner folds it only where the divisor is a constant zero.
+CREATE OR REPLACE FUNCTION public.ora_divisor_zero(b numeric) RETURNS numeric
+    LANGUAGE plpgsql IMMUTABLE AS $$ BEGIN RAISE EXCEPTION 'ORA-01476: divisor is equal to zero'; END $$;
 CREATE OR REPLACE FUNCTION public.ora_div(a numeric, b numeric) RETURNS numeric
-    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_q15(trunc(a::float8::numeric, 30) / b::float8::numeric) $$;
+    LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN a IS NULL THEN NULL WHEN b = 0 THEN public.ora_divisor_zero(b)
+                ELSE public.ora_q15(trunc(a::float8::numeric, 30) / b::float8::numeric) END $$;
 CREATE OR REPLACE FUNCTION public.ora_div(a numeric, b text) RETURNS numeric
     LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_div(a, trim(b)::numeric) $$;
 CREATE OR REPLACE FUNCTION public.ora_div(a text, b numeric) RETURNS numeric
@@ -103,7 +109,14 @@ BEGIN
         t := substr(inteiros, primeiro_zero);
         impressos := greatest(impressos, length(t) - length(replace(replace(t, '9', ''), '0', '')));
     END IF;
-    IF impressos = 0 AND digitos_inteiros > 0 AND r = 0 THEN
+    IF fm THEN
+        ficam := CASE WHEN position('0' in fracao) = 0 THEN 0
+                      ELSE length(fracao) - position('0' in reverse(fracao)) + 1 END;
+        WHILE length(parte_fracao) > ficam AND right(parte_fracao, 1) = '0' LOOP
+            parte_fracao := left(parte_fracao, -1);
+        END LOOP;
+    END IF;
+    IF impressos = 0 AND digitos_inteiros > 0 AND r = 0 AND (f[3] = '' OR parte_fracao = '') THEN
         impressos := 1;
     END IF;
     valor_inteiro := lpad(parte_inteira, impressos, '0');
@@ -120,13 +133,6 @@ BEGIN
         END IF;
     END LOOP;
     IF f[3] <> '' THEN
-        IF fm THEN
-            ficam := CASE WHEN position('0' in fracao) = 0 THEN 0
-                          ELSE length(fracao) - position('0' in reverse(fracao)) + 1 END;
-            WHILE length(parte_fracao) > ficam AND right(parte_fracao, 1) = '0' LOOP
-                parte_fracao := left(parte_fracao, -1);
-            END LOOP;
-        END IF;
         corpo := corpo || CASE WHEN f[3] = 'D' THEN caractere_decimal ELSE '.' END || parte_fracao;
     END IF;
     negativo := valor < 0 AND r <> 0;
@@ -628,8 +634,25 @@ CREATE OR REPLACE FUNCTION public.months_between(a timestamp, b timestamp) RETUR
                                         + floor(extract(second from b))) + 0.000000000000000000000000000000)
                                     / 2678400) END $$;
 
+-- GREATEST and LEAST as Oracle's: null when any value is null (PostgreSQL's own let nulls go).
+CREATE OR REPLACE FUNCTION public.ora_greatest(VARIADIC v anycompatiblearray) RETURNS anycompatible
+    LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN array_position(v, NULL) IS NULL THEN (SELECT max(x) FROM unnest(v) x) END $$;
+CREATE OR REPLACE FUNCTION public.ora_least(VARIADIC v anycompatiblearray) RETURNS anycompatible
+    LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN array_position(v, NULL) IS NULL THEN (SELECT min(x) FROM unnest(v) x) END $$;
+
+-- INSTR of two arguments (the dialect refuses the others).
+CREATE OR REPLACE FUNCTION public.instr(texto text, procurado text) RETURNS integer
+    LANGUAGE sql IMMUTABLE AS $$ SELECT strpos(texto, procurado) $$;
+
 CREATE OR REPLACE FUNCTION public.to_number(text) RETURNS numeric
-    LANGUAGE sql IMMUTABLE AS 'SELECT trim($1)::numeric';
+    LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    RETURN trim($1)::numeric;
+EXCEPTION WHEN invalid_text_representation THEN
+    RAISE EXCEPTION 'ORA-01722: invalid number';
+END $$;
 
 -- Package variables live for the session, as Oracle's do.
 CREATE OR REPLACE FUNCTION public.ora_set_package_var(name text, value text) RETURNS void

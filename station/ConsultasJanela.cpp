@@ -128,7 +128,8 @@ QStringList monitor(const char *periodo, const char *filtro)
     return L({"select pa.id_producao_automatica, cast(pa.id_pre_etiqueta as varchar(20)) id_pre_etiqueta,",
               "       pa.id_linha_producao,", dataCriacao,
               " pa.mensagem_erro || coalesce((select ' (cancelado: ' || max(n.motivo) || ')'",
-              "   from tervo_pcp.lote_entrada_nao_impresso n where n.id_lote_entrada = pa.id_lote_entrada), '') mensagem,",
+              "   from tervo_pcp.lote_entrada_nao_impresso n where n.id_lote_entrada = pa.id_lote_entrada",
+              "  having max(n.motivo) is not null), '') mensagem,",
               "       replace(replace(replace(cast(le.data_etiqueta as varchar(19)), '-', ''), ' ', ''), ':', '')"
               " data_etiqueta,",
               "       nvl(le.id_tabela_pcp, pa.id_tabela_pcp) op, le.numero_caixa,",
@@ -169,6 +170,16 @@ QStringList mainTableNovos()
     return monitor("   and coalesce(pa.data_criacao, :data_seguinte) >= :data_criacao"
                    " and coalesce(pa.data_criacao, :data_seguinte) < :data_seguinte",
                    "   and pa.versao >= :horizonte");
+}
+
+QStringList progressoItem()
+{
+    return L({"select i.quantidade_produzir, i.tipo_unidade_medida, nvl(t.caixas, 0) caixas, nvl(t.peso, 0) peso",
+              "  from tervo_pcp.item_tabela_pcp i",
+              "  join tervo_ven.produto pr on pr.sequencial_produto = i.sequencial_produto",
+              "  left join tervo_pcp.item_tabela_pcp_produzido t on t.id_item_tabela_pcp = i.id_item_tabela_pcp",
+              " where i.id_tabela_pcp = :id_tabela_pcp and pr.codigo_produto = :codigo_produto",
+              " order by i.id_item_tabela_pcp"});
 }
 
 QStringList listError()

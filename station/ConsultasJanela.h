@@ -19,6 +19,9 @@ QStringList mainTable();
 /// transaction that had not ended when a read saw the horizon `:horizonte`
 /// (each row of either statement carries its own in `horizonte`).
 QStringList mainTableNovos();
+/// The order item of an order and product code: planned quantity, its unit and
+/// what it has produced (the running totals the lot entries keep).
+QStringList progressoItem();
 /// The constant table of conveyor error codes for the report.
 QStringList listError();
 } // namespace ConsultasJanela

@@ -5,6 +5,7 @@
 #include "DbError.h"
 #include "FormatSettings.h"
 #include "MonitorModel.h"
+#include "TotaisDia.h"
 #include "TEtiqueta.h"
 #include "CancelamentoLoteEntrada.h"
 #include "U_GeraEtiquetaProducao.h"
@@ -16,7 +17,10 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPagedPaintDevice>
+#include <QItemSelectionModel>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTableView>
 #include <QTextDocument>
 
 namespace tervo {
@@ -55,6 +59,38 @@ void TF_ProducaoAutomatizada::btnatualizarClick()
     m_diaMonitor = dia;
     m_linhaMonitor = linha;
     m_monitorCarregado = true;
+    atualizarTotais();
+}
+
+void TF_ProducaoAutomatizada::atualizarTotais()
+{
+    ProgressoItem item;
+    const auto [ordem, produto] = m_monitor->ultimaAceita();
+    if (!db::isNullValue(ordem) && !db::isNullValue(produto)) {
+        m_progressoItem.Close();
+        m_progressoItem.ParamByName(QStringLiteral("id_tabela_pcp")) = ordem.toDouble();
+        m_progressoItem.ParamByName(QStringLiteral("codigo_produto")) = produto;
+        m_progressoItem.Open();
+        if (!m_progressoItem.IsEmpty()) {
+            const auto f = [&](const char *c) { return m_progressoItem.FieldByName(QLatin1String(c)); };
+            item.valido = true;
+            item.ordem = qint64(ordem.toDouble());
+            item.produto = db::variantToText(produto);
+            // As the produced-quantity check counts it: boxes for a unit item, else kilograms.
+            item.porPeso = f("tipo_unidade_medida").AsString() != QLatin1String("U");
+            item.planejado = f("quantidade_produzir").AsFloat();
+            item.produzido = item.porPeso ? f("peso").AsFloat() : f("caixas").AsFloat();
+        }
+        m_progressoItem.Close();
+    }
+    m_ultimoProgresso = item;
+    pnTotais->mostrar(m_monitor->totais(), m_monitor->caixasPorMinuto(QDateTime::currentDateTime(), 5), item);
+}
+
+void TF_ProducaoAutomatizada::mostrarDetalhe()
+{
+    const QModelIndex atual = grdMonitor->selectionModel()->currentIndex();
+    mmDetalhe->setPlainText(atual.isValid() ? m_monitor->detalhe(atual.row()) : QString());
 }
 
 double TF_ProducaoAutomatizada::linhaDoMonitor() const
@@ -116,6 +152,7 @@ void TF_ProducaoAutomatizada::atualizarMonitorAgora()
     m_monitor->mesclar(m_monitorNovos.Rows());
     m_monitorNovos.Close();
     m_monitorCarregado = true;
+    atualizarTotais();
 }
 
 void TF_ProducaoAutomatizada::renderizarTabelaErros(QPagedPaintDevice &device)

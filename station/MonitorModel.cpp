@@ -3,6 +3,7 @@
 #include "FormatSettings.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QLocale>
 #include <QEvent>
 #include <QTableView>
@@ -97,6 +98,64 @@ MonitorModel::Linha MonitorModel::converter(const QVector<QVariant> &linha)
     return l;
 }
 
+namespace {
+constexpr int kColunaLiquido = 6, kColunaOp = 8, kColunaNumero = 9, kColunaMensagem = 10, kColunaProduto = 2;
+}
+
+ContagemLinha MonitorModel::contagem(const Linha &linha) const
+{
+    const QVariant mensagem = celula(linha, kColunaMensagem);
+    ContagemLinha c;
+    c.codigo = codigoDaMensagem(mensagem);
+    // A box stands while its lot entry does: a cancelled one shows the reason.
+    c.aceita = c.codigo == 0 && !db::isNullValue(celula(linha, kColunaNumero))
+               && !mensagem.toString().contains(QLatin1String("(cancelado:"));
+    if (c.aceita)
+        c.gramas = qRound64(celula(linha, kColunaLiquido).toDouble() * 1000.0);
+    return c;
+}
+
+double MonitorModel::caixasPorMinuto(const QDateTime &agora, int minutos) const
+{
+    const QDateTime desde = agora.addSecs(-60 * minutos);
+    int caixas = 0;
+    // Newest last, in id order: ids follow time but for a late commit or two,
+    // so the walk stops a minute past the window.
+    const QDateTime parada = desde.addSecs(-60);
+    for (auto it = m_linhas.crbegin(); it != m_linhas.crend(); ++it) {
+        if (!it->dia.isValid())
+            continue;
+        const QDateTime quando(it->dia, it->hora);
+        if (quando < parada)
+            break;
+        if (quando > desde && quando <= agora && contagem(*it).aceita)
+            ++caixas;
+    }
+    return minutos > 0 ? double(caixas) / minutos : 0.0;
+}
+
+QPair<QVariant, QVariant> MonitorModel::ultimaAceita() const
+{
+    for (auto it = m_linhas.crbegin(); it != m_linhas.crend(); ++it)
+        if (contagem(*it).aceita)
+            return {celula(*it, kColunaOp), celula(*it, kColunaProduto)};
+    return {};
+}
+
+QString MonitorModel::detalhe(int linhaDaGrade) const
+{
+    if (linhaDaGrade < 0 || linhaDaGrade >= rowCount())
+        return {};
+    QStringList campos;
+    for (int c = 0; c < kColunaMensagem; ++c) {
+        const QString valor = data(index(linhaDaGrade, c), Qt::DisplayRole).toString();
+        if (!valor.isEmpty())
+            campos << m_titulos.value(c) + QStringLiteral(": ") + valor;
+    }
+    const QVariant mensagem = celula(m_linhas[m_linhas.size() - 1 - size_t(linhaDaGrade)], kColunaMensagem);
+    return campos.join(QStringLiteral("   ")) + u'\n' + (db::isNullValue(mensagem) ? QString() : mensagem.toString());
+}
+
 size_t MonitorModel::posicao(qint64 id) const
 {
     const auto pos = std::lower_bound(m_linhas.begin(), m_linhas.end(), id, [](const Linha &a, qint64 i) { return a.id < i; });
@@ -121,8 +180,11 @@ void MonitorModel::setLinhas(const db::ResultSet &linhas)
     m_horizonte = 0;
     lerHorizonte(linhas);
     // The statement gives the newest first.
-    for (auto linha = linhas.rows.crbegin(); linha != linhas.rows.crend(); ++linha)
+    m_totais.zerar();
+    for (auto linha = linhas.rows.crbegin(); linha != linhas.rows.crend(); ++linha) {
         m_linhas.push_back(converter(*linha));
+        m_totais.somar(contagem(m_linhas.back()), +1);
+    }
     const auto porId = [](const Linha &a, const Linha &b) { return a.id < b.id; };
     if (!std::is_sorted(m_linhas.begin(), m_linhas.end(), porId))
         std::sort(m_linhas.begin(), m_linhas.end(), porId);
@@ -138,7 +200,9 @@ void MonitorModel::mesclar(const db::ResultSet &linhas)
     for (const auto &linha : linhas.rows) {
         Linha l = converter(linha);
         const size_t i = posicao(l.id);
+        m_totais.somar(contagem(l), +1);
         if (i < m_linhas.size()) {
+            m_totais.somar(contagem(m_linhas[i]), -1);  // what the row counted before it changed
             m_linhas[i] = std::move(l);
             const int r = linhaDaVista(i);
             emit dataChanged(index(r, 0), index(r, columnCount() - 1));
@@ -192,6 +256,10 @@ QVariant MonitorModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::TextAlignmentRole && kColunas[index.column()].tituloDireita)
         return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::ToolTipRole && index.column() == kColunaMensagem) {
+        const QVariant mensagem = celula(linha, kColunaMensagem);
+        return db::isNullValue(mensagem) ? QVariant() : QVariant(mensagem.toString());
+    }
     if (role != Qt::DisplayRole)
         return {};
     const QVariant valor = celula(linha, index.column());
@@ -218,6 +286,16 @@ QVariant MonitorModel::headerData(int section, Qt::Orientation orientation, int 
 }
 
 namespace {
+/// The width a column needs so that an operator never reads a cut number: the
+/// date and time, the pre-label's ten digits, the box number's eleven.
+int larguraMinima(const QTableView &grade, int coluna)
+{
+    const char *modelo = coluna == 0 ? "00/00/0000 00:00:00" : coluna == 1 ? "0000000000" : coluna == kColunaNumero ? "00000000000" : nullptr;
+    if (!modelo)
+        return 0;
+    return grade.fontMetrics().horizontalAdvance(QLatin1String(modelo)) + 2 * grade.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 10;
+}
+
 /// Keeps the columns' design proportions while they fill the grid's width.
 class AjusteColunas : public QObject {
 public:
@@ -237,7 +315,7 @@ public:
         const double escala = qMax(0.3, double(m_grade.viewport()->width()) / total);
         QHeaderView *h = m_grade.horizontalHeader();
         for (int i = 0; i < int(std::size(kColunas)) - 1; ++i)
-            h->resizeSection(i, int(kColunas[i].largura * escala));
+            h->resizeSection(i, qMax(int(kColunas[i].largura * escala), larguraMinima(m_grade, i)));
     }
 
 private:
@@ -268,7 +346,7 @@ void configurarGradeMonitor(QTableView &grade)
     for (int i = 0; i < int(std::size(kColunas)); ++i) {
         if (kColunas[i].largura > 0) {
             h->setSectionResizeMode(i, QHeaderView::Interactive);
-            h->resizeSection(i, kColunas[i].largura);
+            h->resizeSection(i, qMax(kColunas[i].largura, larguraMinima(grade, i)));
         }
     }
     h->setStretchLastSection(true);

@@ -3,10 +3,13 @@
 #include "Backend.h"
 #include "CelulasMonitor.h"
 #include "ErrosEsteira.h"
+#include "TotaisDia.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QDate>
+#include <QDateTime>
+#include <QPair>
 #include <QHash>
 #include <QTime>
 
@@ -34,6 +37,14 @@ public:
     /// Where the next refresh reads from: the change-counter horizon of the
     /// last statement that returned rows, 0 (unknown) before any.
     qint64 horizonte() const { return m_horizonte; }
+    /// The day's totals over the rows shown, kept as rows are read.
+    const TotaisDia &totais() const { return m_totais; }
+    /// Accepted boxes a minute over the `minutos` before `agora`.
+    double caixasPorMinuto(const QDateTime &agora, int minutos) const;
+    /// The order and product code of the newest accepted box (both Null when none).
+    QPair<QVariant, QVariant> ultimaAceita() const;
+    /// Every field of a row of the grid, one per line, the message whole.
+    QString detalhe(int linhaDaGrade) const;
     /// Colours of the two legend squares, read when a row is painted.
     std::function<QColor(const QVariant &mensagem)> cor;
     void retranslate();
@@ -54,6 +65,7 @@ private:
         QDate dia;
     };
     Linha converter(const QVector<QVariant> &linha);
+    ContagemLinha contagem(const Linha &linha) const;
     QVariant celula(const Linha &linha, int coluna) const { return m_celulas.ler(linha.valores[coluna], linha.tipos[coluna]); }
     /// Position of a record in m_linhas (kept in id order), or m_linhas.size().
     size_t posicao(qint64 id) const;
@@ -67,6 +79,7 @@ private:
     int m_colunaId = -1, m_colunaHorizonte = -1;
     qint64 m_horizonte = 0;
     QStringList m_titulos;
+    TotaisDia m_totais;
 };
 
 /// Reads a "yyyymmddhhmiss" text; false when it is not one.

@@ -8,6 +8,7 @@
 #include "FormatSettings.h"
 #include "ErrorGuard.h"
 #include "MonitorModel.h"
+#include "TotaisDia.h"
 #include "TThreadLeitura.h"
 #include "U_MensagemPadrao.h"
 
@@ -70,6 +71,7 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget *parent) : QDialog(pare
     m_parametrosPLC.SQL() = ConsultasJanela::parametrosPLC();
     MainTable.SQL() = ConsultasJanela::mainTable();
     m_monitorNovos.SQL() = ConsultasJanela::mainTableNovos();
+    m_progressoItem.SQL() = ConsultasJanela::progressoItem();
     Q_ListError.SQL() = ConsultasJanela::listError();
     for (const ConsultaLeitura &c : consultasDaLeitura()) {
         auto q = std::make_unique<db::Query>();
@@ -200,6 +202,13 @@ void TF_ProducaoAutomatizada::montarTela()
     cbReiniciaThread->hide();
     mmMonitorar = new QPlainTextEdit(this);
     mmMonitorar->hide();
+    pnTotais = new PainelTotais(this);
+    mmDetalhe = new QPlainTextEdit(this);
+    mmDetalhe->setObjectName(QStringLiteral("mmDetalhe"));
+    mmDetalhe->setReadOnly(true);
+    connect(grdMonitor->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { mostrarDetalhe(); });
+    connect(m_monitor, &QAbstractItemModel::dataChanged, this, [this] { mostrarDetalhe(); });
+    connect(m_monitor, &QAbstractItemModel::modelReset, this, [this] { mostrarDetalhe(); });
     auto *legenda = new QHBoxLayout;
     const auto texto = [&](const char *nome, bool negrito) {
         auto *l = new QLabel(this);
@@ -225,11 +234,21 @@ void TF_ProducaoAutomatizada::montarTela()
     centro->addLayout(direita);
     auto *tudo = new QVBoxLayout(this);
     tudo->addLayout(topo);
+    tudo->addWidget(pnTotais);
     tudo->addLayout(centro, 1);
+    tudo->addWidget(mmDetalhe);
     tudo->addLayout(legenda);
     tudo->addWidget(mmMonitorar);
     setFont(fonte(11));
+    mmDetalhe->setFixedHeight(3 * mmDetalhe->fontMetrics().lineSpacing() + 12);
     resize(1200, 760);
+    // The line's pace falls to nothing when boxes stop coming, with no refresh to say so.
+    m_temporizadorRitmo.setInterval(15000);
+    connect(&m_temporizadorRitmo, &QTimer::timeout, this, [this] {
+        pnTotais->mostrar(m_monitor->totais(), m_monitor->caixasPorMinuto(QDateTime::currentDateTime(), 5),
+                          m_ultimoProgresso);
+    });
+    m_temporizadorRitmo.start();
 
     connect(btnInicio, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { btnInicioClick(); }); });
     connect(btnatualizar, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { btnatualizarClick(); }); });
@@ -268,6 +287,7 @@ void TF_ProducaoAutomatizada::retranslateUi()
     cbMonitorar->setText(tr("Monitorar"));
     cbReiniciaThread->setText(tr("Reiniciar Processo Automaticamente"));
     m_monitor->retranslate();
+    pnTotais->retranslate();
 }
 
 void TF_ProducaoAutomatizada::changeEvent(QEvent *event)

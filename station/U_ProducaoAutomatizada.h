@@ -5,6 +5,8 @@
 #include "Mailbox.h"
 #include "Portas.h"
 #include "Query.h"
+#include "RejeicoesPendentes.h"
+#include "TotaisDia.h"
 #include "RespostasCaixa.h"
 #include "TThreadLeitura.h"
 
@@ -68,6 +70,8 @@ public:
     QCheckBox *cbMonitorar = nullptr;
     QCheckBox *cbReiniciaThread = nullptr;
     QPlainTextEdit *mmMonitorar = nullptr;
+    PainelTotais *pnTotais = nullptr;  ///< the day's running totals above the monitor
+    QPlainTextEdit *mmDetalhe = nullptr;  ///< every field of the monitor's selected row
     QTimer TimerThread;
 
     std::atomic<bool> vErroThread{false};
@@ -124,6 +128,7 @@ public:
     Mailbox &vRetornossServerAutomatizacao() override { return m_serverAutomatizacao; }
     Mailbox &vControleValor() override { return m_controleValor; }
     RespostasCaixa &respostasCaixa() override { return m_respostas; }
+    RejeicoesPendentes &rejeicoesPendentes() override { return m_rejeicoesPendentes; }
     void setErroThread(bool erro) override { vErroThread = erro; }
     void setReiniciaThread(bool reinicia) override { vReiniciaThread = reinicia; }
     QTcpServer &servidorEsteira() override { return ssServerAutomatizacao; }
@@ -145,6 +150,9 @@ public:
 
     db::Query MainTable;
     db::Query m_monitorNovos;  ///< the monitor's incremental refresh
+    db::Query m_progressoItem;  ///< the current order item's progress, once per refresh
+    ProgressoItem m_ultimoProgresso;
+    QTimer m_temporizadorRitmo;
     db::Query Q_ListError;
     QTcpServer ssServerAutomatizacao;
     QTcpSocket ssClientAutomatizacao;
@@ -168,6 +176,9 @@ private:
     void reiniciarReciclagem();
     void atualizarMonitor();
     void atualizarMonitorAgora();
+    /// The running totals after a refresh: the rows' own, and one statement for the order item.
+    void atualizarTotais();
+    void mostrarDetalhe();
     double linhaDoMonitor() const;
 
     db::Query m_empresa, m_aplipack, m_parametros, m_parametrosProducao, m_processo, m_parametrosPLC;
@@ -175,6 +186,7 @@ private:
     Mailbox m_comPortLeitor, m_comPortBalanca, m_clientBalanca, m_clientAutomatizacao, m_serverAutomatizacao,
         m_controleValor;
     RespostasCaixa m_respostas;
+    RejeicoesPendentes m_rejeicoesPendentes;
     QPointer<TThreadLeitura> m_thread;
     QList<QPointer<TThreadLeitura>> m_threads;  ///< every run this window started
     MonitorModel *m_monitor = nullptr;

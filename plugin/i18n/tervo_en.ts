@@ -338,4 +338,35 @@
         <translation>The server date/time is very different from the local computer's.</translation>
     </message>
 </context>
+<context>
+    <name>tervo::PainelTotais</name>
+    <message>
+        <source>Aceitas: %1</source>
+        <translation>Accepted: %1</translation>
+    </message>
+    <message>
+        <source>Rejeitadas: %1</source>
+        <translation>Rejected: %1</translation>
+    </message>
+    <message>
+        <source>%1 kg</source>
+        <translation>%1 kg</translation>
+    </message>
+    <message>
+        <source>%1 cx/min</source>
+        <translation>%1 boxes/min</translation>
+    </message>
+    <message>
+        <source>%1 / %2 kg</source>
+        <translation>%1 / %2 kg</translation>
+    </message>
+    <message>
+        <source>%1 / %2 cx</source>
+        <translation>%1 / %2 boxes</translation>
+    </message>
+    <message>
+        <source>OP %1 - %2: %3 (%4%)</source>
+        <translation>PO %1 - %2: %3 (%4%)</translation>
+    </message>
+</context>
 </TS>

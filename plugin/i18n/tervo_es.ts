@@ -338,4 +338,35 @@
         <translation>La fecha/hora del servidor es muy diferente de la del ordenador local.</translation>
     </message>
 </context>
+<context>
+    <name>tervo::PainelTotais</name>
+    <message>
+        <source>Aceitas: %1</source>
+        <translation>Aceptadas: %1</translation>
+    </message>
+    <message>
+        <source>Rejeitadas: %1</source>
+        <translation>Rechazadas: %1</translation>
+    </message>
+    <message>
+        <source>%1 kg</source>
+        <translation>%1 kg</translation>
+    </message>
+    <message>
+        <source>%1 cx/min</source>
+        <translation>%1 cj/min</translation>
+    </message>
+    <message>
+        <source>%1 / %2 kg</source>
+        <translation>%1 / %2 kg</translation>
+    </message>
+    <message>
+        <source>%1 / %2 cx</source>
+        <translation>%1 / %2 cj</translation>
+    </message>
+    <message>
+        <source>OP %1 - %2: %3 (%4%)</source>
+        <translation>OP %1 - %2: %3 (%4%)</translation>
+    </message>
+</context>
 </TS>

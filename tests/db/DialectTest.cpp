@@ -86,8 +86,8 @@ TEST(Dialect, RewritesOracleArithmeticDatesAndModelsForEachBackend)
         // Division is the dialect's, exact on both; whole literals add natively, anything else through the routine.
         {"select 50*3/100 from dual", "select ora_div(50*3, 100) from dual",
          "select ora_div(ora_vezes(50, 3), 100) from dual", ""},
-        {"select i.qtd + ((i.qtd * nvl(i.tol,0))/100) from t i", "select ora_mais(i.qtd, (ora_div((ora_vezes(i.qtd, coalesce(i.tol,0))), 100))) from t i",
-         "select ora_mais(i.qtd, (ora_div((ora_vezes(i.qtd, coalesce(i.tol,0))), 100))) from t i", ""},
+        {"select i.qtd + ((i.qtd * nvl(i.tol,0))/100) from t i", "select ora_mais(i.qtd, (ora_div((ora_vezes(i.qtd, coalesce(i.tol, 0))), 100))) from t i",
+         "select ora_mais(i.qtd, (ora_div((ora_vezes(i.qtd, coalesce(i.tol, 0))), 100))) from t i", ""},
         {"select 1 + 2 - 3 from dual", "select 1 + 2 - 3 from dual", "select 1 + 2 - 3 from dual", ""},
         // A date the statement shows is a date: days added, days between.
         {"select sysdate + 1/24, trunc(sysdate) - to_date(:d, 'DD/MM/YYYY') from dual",
@@ -97,8 +97,20 @@ TEST(Dialect, RewritesOracleArithmeticDatesAndModelsForEachBackend)
         {"select null + x, decode(x, 1, 'a', 'b') from t", "select ora_mais(null, x), CASE WHEN x IS 1 THEN 'a' ELSE 'b' END from t",
          "select ora_mais(public.ora_nulo(NULL::numeric), x), CASE WHEN x IS NOT DISTINCT FROM 1 THEN 'a' ELSE 'b' END from t", ""},
         // Oracle's || binds as + does: kept by parentheses.
-        {"select 'a' || 1 + 2 from dual", "select ora_mais(('a' || 1), 2) from dual",
-         "select ora_mais(('a' || 1), 2) from dual", ""},
+        {"select 'a' || 1 + 2 from dual", "select ora_mais(nullif('a' || '1', ''), 2) from dual",
+         "select ora_mais(nullif('a' || '1', ''), 2) from dual", ""},
+        // A null operand of || is let go; the whole is null ('' is null) only when nothing is left.
+        {"select x || 'a' || null || y from t", "select nullif(coalesce(x, '') || 'a' || coalesce(y, ''), '') from t",
+         "select nullif(coalesce(CAST(x AS text), '') || 'a' || coalesce(CAST(y AS text), ''), '') from t", ""},
+        {"select nvl('', :p), 1.5e3 e from dual", "select coalesce(NULL, ?1), 1.5e3 e from dual",
+         "select coalesce(NULL, $1), 1.5e3 e from dual", "P"},
+        // DECODE's value is computed once, in a subquery of one row, unless it is a plain operand.
+        {"select decode(f(x), 1, 'a', 'b') from t",
+         "select (SELECT CASE WHEN ora_decode_valor IS 1 THEN 'a' ELSE 'b' END FROM (SELECT f(x) AS ora_decode_valor) "
+         "ora_decode) from t",
+         "select (SELECT CASE WHEN ora_decode_valor IS NOT DISTINCT FROM 1 THEN 'a' ELSE 'b' END FROM (SELECT f(x) AS "
+         "ora_decode_valor) ora_decode) from t",
+         ""},
         {"ALTER SESSION SET NLS_DATE_LANGUAGE = 'ENGLISH'", "select ora_alter_session('NLS_DATE_LANGUAGE', 'ENGLISH')", "", ""},
     };
     for (const Case &c : cases) {

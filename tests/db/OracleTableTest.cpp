@@ -208,6 +208,73 @@ const Caso kCasos[] = {
     {"'Peso: ' || 24.5", "Peso: 24,5"},
     {"'Lote ' || 12 || '/' || trunc(" DIA ")", "Lote 12/15/12/2026"},
     {"'x' || 1 + 2 * 3", "<erro>"},
+    // || lets a null operand go; only when nothing is left is the whole null ('' is null).
+    {"'x' || null || 'y'", "xy"},
+    {"nvl('a' || null, 'N')", "a"},
+    {"nvl(null || null, 'N')", "N"},
+    {"nvl('' || '', 'N')", "N"},
+    {"'a' || 12 || 2.5 || null", "a122,5"},
+    {"length('x' || null)", "1"},
+    {"'<' || decode(1, 2, 'b') || '>'", "<>"},
+    // Numbers written with an exponent are one literal.
+    {"2.5e3 * 2", "5000"},
+    {"1.5E-3 * 2", "0,003"},
+    {"1e2 / 8", "12,5"},
+    {"to_char(2E+3, 'FM9999')", "2000"},
+    {"-1e1 + 3", "-7"},
+    // DECODE compares in the first search value's type and answers in the first result's.
+    {"decode('1', 1, 'n')", "n"},
+    {"decode(1, '1', 'y', 'n')", "y"},
+    {"decode(1, 1, 5, 'x')", "5"},
+    {"decode(1, 2, 5, '7') + 1", "8"},
+    {"decode(1, 2, 5, 'x')", "<erro> ORA-01722: invalid number"},
+    {"decode(1, 1, 'a', 2)", "a"},
+    {"decode(1, 2, 'a', 2.5)", "2,5"},
+    {"decode(2, '1', 'um', '02', 'dois', 2, 'x')", "x"},
+    {"decode(mod(9, 4), 1, 'um', 'outro')", "um"},
+    // A zero shows its 0 only where the model has no decimal element (FM leaving none, too).
+    {"to_char(0, '99.99')", "   .00"},  // Oracle documentation
+    {"to_char(0.001, '99.99')", "   .00"},
+    {"to_char(0, '9999D99')", "     ,00"},
+    {"to_char(0, 'FM99.99')", "0."},
+    {"to_char(0, '90.99')", "  0.00"},
+    // Oracle's empty text is null.
+    {"nvl('', 'x')", "x"},
+    {"decode('', null, 'e', 'ne')", "e"},
+    {"length('')", "<null>"},
+    {"nvl(substr('abc', 5), 'N')", "N"},
+    {"nvl(lower(''), 'N')", "N"},
+    {"replace('a-b-c', '-', '')", "abc"},
+    {"replace('a-b-c', '-')", "abc"},
+    {"replace('a-b', null, 'x')", "a-b"},
+    {"nvl(rpad('ab', 0), 'N')", "N"},
+    // The same functions on both backends, with Oracle's conversions.
+    {"greatest(3, 7, 5)", "7"},
+    {"least(3, 7, 5)", "3"},
+    {"greatest(3, null, 5)", "<null>"},
+    {"least('b', 'a', 'c')", "a"},
+    {"greatest(10, '9')", "10"},
+    {"lpad('ab', 5, '*')", "***ab"},
+    {"lpad('abcdef', 3)", "abc"},
+    {"lpad(7, 3, '0')", "007"},
+    {"rpad(5, 3) || '|'", "5  |"},
+    {"rpad(2.5, 5, '0')", "2,500"},
+    {"initcap('the SOAP opera-x 2b')", "The Soap Opera-X 2b"},
+    {"instr('CORPORATE FLOOR', 'OR')", "2"},
+    {"instr('abc', 'z')", "0"},
+    {"nvl(5, '7') + 1", "6"},
+    {"nvl(5, 'x')", "<erro> ORA-01722: invalid number"},  // the second value takes the first's type
+    {"nvl('a', 5)", "a"},
+    {"nvl(null, 2.5) || ''", "2,5"},
+    {"5 / 0", "<erro> ORA-01476: divisor is equal to zero"},
+    {"nvl(1 / 0, 1)", "<erro> ORA-01476: divisor is equal to zero"},
+    // Whole numbers past 15 significant digits: the dialect's result (Oracle keeps 38 digits),
+    // written out, never with an exponent or decimals the value does not have.
+    {"to_char(123456789012345678)", "123456789012346000"},
+    {"123456789012345678 + 0.5", "123456789012346000"},
+    {"1e20 / 3", "33333333333333300000"},
+    {"-1e20 / 3", "-33333333333333300000"},
+    {"1 / 3e6", "0,000000333333333333333"},
 };
 
 } // namespace
@@ -240,12 +307,49 @@ TEST_P(OracleTableTest, AnElementTheDialectCannotHonourIsRefusedByName)
         {"to_date('15/12/2026', 'DD/MM/YYYY Q')", "'Q'"},
         {"to_date('15/12/2026 10:00:00.5', 'DD/MM/YYYY HH24:MI:SS.FF')", "'FF'"},
         {"trunc(" DIA ", 'XX')", "'XX'"},
+        {"to_char(" DIA ", 'Y,YYY')", "'Y,YYY'"},
+        {"to_char(" DIA ", 'YEAR')", "'YEAR'"},
+        {"to_char(" DIA ", 'DL')", "'DL'"},
+        {"to_char(" DIA ", 'DD-Mon-YYYY AD')", "'AD'"},
+        {"to_char(" DIA ", 'IYYY-IW')", "'IYYY'"},
+        {"to_date('2026 2027', 'YYYY YYYY')", "ORA-01810"},
+        {"to_date('2026 26', 'YYYY RR')", "ORA-01810"},
+        {"to_date('10 11', 'HH24 HH')", "ORA-01810"},
+        {"instr('abcb', 'b', 1, 2)", "INSTR"},
     };
     for (const auto &c : casos) {
         const QString obtido = avaliar(QString::fromUtf8(c.expressao));
         EXPECT_TRUE(obtido.startsWith(u"<erro>") && obtido.contains(QString::fromUtf8(c.elemento)))
             << c.expressao << " -> " << obtido.toStdString();
     }
+}
+
+TEST_P(OracleTableTest, DecodeComputesItsValueOnce)
+{
+    // A sequence's NEXTVAL as DECODE's value advances the sequence once, whatever the search values.
+    const auto proximo = [this] {
+        db::Query q;
+        q.Add(QStringLiteral("select tervo_pcp.sq_numero_caixa.nextval n from dual"));
+        q.Open();
+        return q.FieldByName(QStringLiteral("n")).AsInteger();
+    };
+    const qint64 antes = proximo();
+    db::Query q;
+    q.Add(QStringLiteral("select decode(tervo_pcp.sq_numero_caixa.nextval - :base, 10, 'a', 20, 'b', 30, 'c', 'd') r "
+                         "from dual"));
+    q.ParamByName(QStringLiteral("base")) = antes;
+    q.Open();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("r")).AsString(), QStringLiteral("d"));
+    EXPECT_EQ(proximo(), antes + 2);
+    // Its value in a row of a table, and an aggregate of the statement's rows, still compare as they should.
+    exec(QStringLiteral("insert into tervo.clausula_in (chave, numero) values (1, 2.5)"));
+    exec(QStringLiteral("insert into tervo.clausula_in (chave, numero) values (2, 4)"));
+    EXPECT_EQ(avaliar(QStringLiteral("(select max(decode(numero * 2, 5, 'cinco', 'outro')) from tervo.clausula_in)")),
+              QStringLiteral("outro"));
+    EXPECT_EQ(avaliar(QStringLiteral("(select min(decode(numero * 2, 5, 'cinco', 'outro')) from tervo.clausula_in)")),
+              QStringLiteral("cinco"));
+    EXPECT_EQ(avaliar(QStringLiteral("(select decode(count(*), 2, 'duas', 'outra') from tervo.clausula_in)")),
+              QStringLiteral("duas"));
 }
 
 TEST_P(OracleTableTest, ModelsGivenAsParametersAreCompiledLikeLiteralOnes)
@@ -277,6 +381,9 @@ TEST_P(OracleTableTest, TheSessionsLanguageAndNumericCharactersComeFromAlterSess
     // The Oracle documentation's example, in a session of the United States.
     EXPECT_EQ(avaliar(QStringLiteral("to_char(-10000, 'L99G999D99MI')")), QStringLiteral("         $10,000.00-"));
     EXPECT_EQ(avaliar(QStringLiteral("to_char(to_date('15-DEC-2026', 'DD-MON-YYYY'), 'DD/MM')")), QStringLiteral("15/12"));
+    // The session's format read and printed before it changes, and again after (it is kept compiled).
+    EXPECT_EQ(avaliar(QStringLiteral("to_char(" DIA ")")), QStringLiteral("15/12/2026"));
+    EXPECT_EQ(avaliar(QStringLiteral("to_char(to_date('02/01/2027'), 'DD/MM/YYYY')")), QStringLiteral("02/01/2027"));
     exec(QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD-MON-RR'"));
     EXPECT_EQ(avaliar(QStringLiteral("to_char(" DIA ")")), QStringLiteral("15-DEC-26"));
     EXPECT_EQ(avaliar(QStringLiteral("to_char(to_date('01-JAN-27'), 'DD/MM/YYYY')")), QStringLiteral("01/01/2027"));

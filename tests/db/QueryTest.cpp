@@ -40,8 +40,8 @@ TEST_P(QueryTest, TypedValuesRoundTripAndNullStaysDistinct)
     EXPECT_FALSE(q.FieldByName(QStringLiteral("NUMERO")).IsNull());
     EXPECT_EQ(q.FieldByName(QStringLiteral("numero")).AsInteger(), 0);
     EXPECT_TRUE(q.FieldByName(QStringLiteral("data")).IsNull());
-    // Oracle reads '' as Null; both backends here keep the empty text distinct.
-    EXPECT_FALSE(q.FieldByName(QStringLiteral("caracter")).IsNull());
+    // Oracle reads the literal '' as null, and so does the dialect on both backends.
+    EXPECT_TRUE(q.FieldByName(QStringLiteral("caracter")).IsNull());
     q.Next();
     EXPECT_DOUBLE_EQ(q.FieldByName(QStringLiteral("Numero")).AsFloat(), 25.34);
     EXPECT_EQ(q.FieldByName(QStringLiteral("DATA")).AsDateTime(), when);

@@ -384,4 +384,20 @@ TEST_P(LegacyLayoutTest, WidthsAndRecordNumbersGoIntoTheStatementAsWholeNumbers)
     EXPECT_EQ(printer.received().size(), 0);
 }
 
+TEST_P(LegacyLayoutTest, AWidthNoFieldPadsToStopsNoLabel)
+{
+    // The date of record 1 drops its blanks and record 2 is not of fixed width: their widths are
+    // never written into the statement, so a width that is no whole number there prints the label.
+    exec(QStringLiteral("update tervo_ven.layout_exp_campo set tamanho = 6.5 where id_layout_exp_campo in (14, 21)"));
+    QTemporaryDir dir;
+    const QString porta = dir.filePath(QStringLiteral("impressora"));
+    QFile(porta).open(QIODevice::WriteOnly);
+    const Resultado r = rodar(caixa(porta));
+    EXPECT_EQ(r.mensagens, QStringList{});
+    EXPECT_TRUE(r.retorno);
+    QFile saida(porta);
+    ASSERT_TRUE(saida.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saida.readAll().startsWith("CX  1234  24,457  15/12/2026"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, LegacyLayoutTest, TERVO_BACKENDS);

@@ -10,6 +10,7 @@
 #include "TextoPacote.h"
 #include "U_ProducaoAutomatizada.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -135,6 +136,21 @@ TEST(ConveyorAnswers, ABoxSentAgainHearsWhatItEarnedOrIsProcessedAgain)
     }
     EXPECT_EQ(r.tomar(a).situacao, S::Nova);
     EXPECT_EQ(r.tomar(QString::number(RespostasCaixa::kMaxGuardadas - 1)).situacao, S::Respondida);
+}
+
+TEST(ConveyorAnswers, AnAnswerStandsForARecycleNotForTheDay)
+{
+    using S = RespostasCaixa::Situacao;
+    RespostasCaixa r(std::chrono::milliseconds(200));
+    const QString a = QStringLiteral("A");
+    r.tomar(a);
+    r.responder(a, QStringLiteral("200"), RespostasCaixa::Vale::Sempre);
+    EXPECT_EQ(r.tomar(a).situacao, S::Respondida);
+    // The same string long after: the database, not the memory, judges it.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (r.tomar(a).situacao == S::Respondida && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(r.tomar(a).situacao, S::EmAndamento) << "taken anew, so in flight now";
 }
 
 TEST(DevicePackets, ControlCharactersAndBlanksAreTrimmedAtBothEnds)
@@ -341,6 +357,14 @@ TEST_P(ChannelTest, TorfresmaLetsGoOfAMessageWithoutItsGAndReadsTheBoxAfterAPaus
     EXPECT_EQ(scalar(QStringLiteral("select string_plc from tervo_pcp.producao_automatica where mensagem_erro like 'ERROR_0002%'"))
                   .toString(),
               QStringLiteral("0000012340000056789R1012%"));
+    // A box written in two pieces, the second held back as a network's delayed
+    // acknowledgement holds it, is still one box, answered once.
+    controlador.send("0000012340000056795R1012%25");
+    QElapsedTimer pausa;
+    pausa.start();
+    test::pumpUntil([&] { return pausa.hasExpired(300); });
+    EXPECT_EQ(answer(controlador, "340g"), QStringLiteral("200: Transação OK"));
+    EXPECT_TRUE(controlador.receive(300).isEmpty()) << "no second answer";
     // A run of 1 MiB without a "g" is let go with a trace; the box after the pause is read alone.
     std::atomic<bool> enviado{false};
     std::thread remetente([&] {
@@ -353,8 +377,8 @@ TEST_P(ChannelTest, TorfresmaLetsGoOfAMessageWithoutItsGAndReadsTheBoxAfterAPaus
     ASSERT_TRUE(largado);
     EXPECT_TRUE(controlador.receive(50).isEmpty()) << "no answer for what was no box";
     EXPECT_EQ(answer(controlador, "0000012340000056793R1012%25340g"), QStringLiteral("200: Transação OK"));
-    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 2);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.producao_automatica")), 3);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 3);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.producao_automatica")), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ChannelTest, TERVO_BACKENDS);

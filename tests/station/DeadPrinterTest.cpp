@@ -246,7 +246,8 @@ TEST_P(DeadPrinterTest, ABoxRejectedForItsLabelIsRegisteredWhenFedAgain)
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 2);
     {
         test::TcpSink impressora(porta);
-        EXPECT_EQ(answer(controller, caixa(56793, 21910)), aceita);
+        // The very string again, at once: its rejection was no verdict on the box.
+        EXPECT_EQ(answer(controller, caixa(56793, 21870)), aceita) << "sent again once the printer is back";
         EXPECT_TRUE(impressora.waitFor(1));
     }
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 3);

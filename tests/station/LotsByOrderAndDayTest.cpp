@@ -69,7 +69,7 @@ protected:
 
 } // namespace
 
-TEST_P(LotsByOrderAndDayTest, EachOrdersFirstBoxStartsALotOfItsOwnWithItsOwnSequence)
+TEST_P(LotsByOrderAndDayTest, OrdersTakingTurnsFillTheProductsLotsWithOneLabelSequence)
 {
     limiteDoLote(100);
     // A second order of the same product on the line, of the same destination, after order 1001.
@@ -94,11 +94,12 @@ TEST_P(LotsByOrderAndDayTest, EachOrdersFirstBoxStartsALotOfItsOwnWithItsOwnSequ
     exec(QStringLiteral("update tervo_pcp.tabela_pcp set prioridade = 4 where id_tabela_pcp = 1003"));
     caixa(controller, 56797, 24880);
 
-    EXPECT_EQ(etiquetas(), (QStringList{QStringLiteral("1/1/1001"), QStringLiteral("1/2/1001"), QStringLiteral("2/1/1003"),
-                                        QStringLiteral("2/2/1003"), QStringLiteral("3/1/1001")}));
+    // Order 1003's first box joins the lot of order 1001 after its boxes; the lot full,
+    // order 1001's next box joins the lot 1003 opened, whatever order its own last box had.
+    EXPECT_EQ(etiquetas(), (QStringList{QStringLiteral("1/1/1001"), QStringLiteral("1/2/1001"), QStringLiteral("1/3/1003"),
+                                        QStringLiteral("2/1/1003"), QStringLiteral("2/2/1001")}));
     const QString hoje = servidor("yyyy-mm-dd");
-    EXPECT_EQ(lotes(), (QStringList{QStringLiteral("1/%1/50.36").arg(hoje), QStringLiteral("2/%1/54.36").arg(hoje),
-                                    QStringLiteral("3/%1/24.33").arg(hoje)}));
+    EXPECT_EQ(lotes(), (QStringList{QStringLiteral("1/%1/77.26").arg(hoje), QStringLiteral("2/%1/51.79").arg(hoje)}));
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 5);
 }
 

@@ -6,12 +6,16 @@
 #include "PostgresBackend.h"
 #include "SqliteBackend.h"
 #include "Transaction.h"
+#include "TotaisDia.h"
 #include "U_ProducaoAutomatizada.h"
 
 #include <QAbstractItemModel>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
 #include <QTableView>
 
 #include <atomic>
@@ -270,6 +274,73 @@ TEST_P(MonitorTest, RecordsCommittedAfterNewerOnesWereShownAreReadByTheNextRefre
     window->btnatualizarClick();
     EXPECT_EQ(mensagens(), esperado) << "after a whole reload";
     longaB.Rollback();
+}
+
+TEST_P(MonitorTest, TheDaysTotalsFollowBoxesRejectionsAndACancellationAsAWholeReloadCountsThem)
+{
+    // Two boxes of item 2002 (product 2002, 3,000 kg planned) a minute ago, three rejections.
+    const QDateTime agora = QDateTime::currentDateTime();
+    const QDateTime recente = qMax(agora.addSecs(-60), QDateTime(hoje, QTime(0, 0, 1)));
+    const auto caixa = [&](int id, double peso) {
+        exec(QStringLiteral("insert into tervo_pcp.lote_entrada (id_lote_entrada, numero_caixa, peso, tara_total, "
+                            "quantidade, producao, id_tabela_pcp, id_item_tabela_pcp) "
+                            "values (:id, :caixa, :peso, 0.5, 12, 1, 1001, 2002)"),
+             {{QStringLiteral("id"), id}, {QStringLiteral("caixa"), QStringLiteral("0000000000%1").arg(id)},
+              {QStringLiteral("peso"), peso}});
+        exec(QStringLiteral("insert into tervo_pcp.producao_automatica (id_producao_automatica, id_linha_producao, "
+                            "id_pre_etiqueta, id_lote_entrada, data_criacao, mensagem_erro, origem_automatica) "
+                            "values (:id, 1, :pre, :id, :quando, 'Gerado Lote Entrada', 1)"),
+             {{QStringLiteral("id"), id}, {QStringLiteral("pre"), 56789 + id}, {QStringLiteral("quando"), recente}});
+    };
+    caixa(1, 20.13);
+    registro(2, hoje, 1, QStringLiteral("ERROR_0008: x"));
+    caixa(3, 18.346);
+    registro(4, hoje, 1, QStringLiteral("ERROR_0004: y"));
+    registro(5, hoje, 1, QStringLiteral("ERROR_0004: z"));
+    registro(6, hoje, 2, QStringLiteral("ERROR_0004: another line's"));
+    window->btnatualizarClick();
+
+    const QLocale local;
+    PainelTotais &p = *window->pnTotais;
+    const auto codigos = [&] { return p.lblRejeitadas->toolTip(); };
+    EXPECT_EQ(p.lblAceitas->text(), QStringLiteral("Aceitas: 2"));
+    EXPECT_TRUE(p.lblRejeitadas->text().startsWith(QStringLiteral("Rejeitadas: 3"))) << p.lblRejeitadas->text().toStdString();
+    EXPECT_EQ(codigos(), QStringLiteral("ERROR_0004: 2\nERROR_0008: 1"));
+    EXPECT_EQ(p.lblPeso->text(), local.toString(38.476, 'f', 2) + QStringLiteral(" kg"));
+    EXPECT_EQ(p.lblRitmo->text(), local.toString(0.4, 'f', 1) + QStringLiteral(" cx/min")) << "two boxes in five minutes";
+    EXPECT_EQ(p.lblItem->text(), QStringLiteral("OP 1001 - 2002: %1 / %2 kg (%3%)")
+                                     .arg(local.toString(38.476, 'f', 2), local.toString(3000.0, 'f', 2),
+                                          local.toString(1.3, 'f', 1)));
+
+    // Box 3's label failed: its lot entry is cancelled and its rejection written.
+    exec(QStringLiteral("insert into tervo_pcp.lote_entrada_nao_impresso (id_lote_entrada, motivo) "
+                        "values (3, '04-Falha na impressão')"));
+    exec(QStringLiteral("delete from tervo_pcp.lote_entrada where id_lote_entrada = 3"));
+    exec(QStringLiteral("update tervo_pcp.producao_automatica set mensagem_erro = mensagem_erro "
+                        "where id_producao_automatica = 3"));
+    registro(7, hoje, 1, QStringLiteral("ERROR_9992: Erro na impressão da etiqueta testeira"));
+    ASSERT_TRUE(atualizarComoUmaCaixa());
+    const QStringList incremental{p.lblAceitas->text(), p.lblRejeitadas->text(), codigos(), p.lblPeso->text(),
+                                  p.lblItem->text()};
+    EXPECT_EQ(p.lblAceitas->text(), QStringLiteral("Aceitas: 1"));
+    EXPECT_EQ(codigos(), QStringLiteral("ERROR_0004: 2\nERROR_0008: 1\nERROR_9992: 1"));
+    EXPECT_EQ(p.lblPeso->text(), local.toString(20.13, 'f', 2) + QStringLiteral(" kg"));
+    EXPECT_TRUE(p.lblItem->text().endsWith(QStringLiteral("(%1%)").arg(local.toString(0.7, 'f', 1))))
+        << p.lblItem->text().toStdString();
+    window->btnatualizarClick();
+    EXPECT_EQ((QStringList{p.lblAceitas->text(), p.lblRejeitadas->text(), codigos(), p.lblPeso->text(),
+                           p.lblItem->text()}),
+              incremental)
+        << "the refresh kept what a whole reload counts";
+
+    // The whole message of the selected row, and numbers never cut.
+    window->grdMonitor->setCurrentIndex(modelo->index(0, 0));
+    EXPECT_TRUE(window->mmDetalhe->toPlainText().endsWith(QStringLiteral("ERROR_9992: Erro na impressão da etiqueta testeira")));
+    EXPECT_EQ(modelo->index(0, kMensagem).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("ERROR_9992: Erro na impressão da etiqueta testeira"));
+    const QTableView &grade = *window->grdMonitor;
+    EXPECT_GE(grade.columnWidth(kNumero), grade.fontMetrics().horizontalAdvance(QStringLiteral("00000000003")));
+    EXPECT_GE(grade.columnWidth(1), grade.fontMetrics().horizontalAdvance(QStringLiteral("0000056792")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MonitorTest, TERVO_BACKENDS);

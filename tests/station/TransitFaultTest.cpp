@@ -103,6 +103,39 @@ TEST_P(TransitFaultTest, ABoxWhoseCommitAnswerWasLostIsRegisteredWhenFedAgain)
               2);
 }
 
+TEST_P(TransitFaultTest, ACancellationKeptThroughAnOutageOutlivesAStopAndTheBoxIsRegisteredWhenFedAgain)
+{
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    EXPECT_EQ(answer(controller, caixa(56789)), QStringLiteral("200: Transação OK"));
+
+    // The COMMIT is made, its answer lost, and the server stays out of reach:
+    // the box's cancellation waits with its rejected row.
+    rede->cutAfter("COMMIT", true);
+    EXPECT_TRUE(answer(controller, caixa(56791)).startsWith(QStringLiteral("400: ERROR_9999")));
+    ASSERT_TRUE(rede->cut());
+    // The operator stops the line in the outage and starts it once the server is back.
+    window->btnInicio->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return window->btnInicio->text() != QLatin1String("Parar"); }, 30000));
+    rede->refuse(false);
+    window->btnInicio->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return window->btnInicio->text() == QLatin1String("Parar"); }, 30000));
+    EXPECT_TRUE(test::pumpUntil(
+        [&] { return contar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada_nao_impresso")) == 1; }, 30000))
+        << "the new run makes the cancellation the ended one kept";
+    test::TcpClient outra(port);
+    ASSERT_TRUE(outra.connected());
+    EXPECT_EQ(answer(outra, caixa(56791, 25310)), QStringLiteral("200: Transação OK")) << "fed again";
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from tervo_pcp.lote_entrada l where not exists "
+                                    "(select 1 from tervo_pcp.lote_entrada_nao_impresso n "
+                                    "where n.id_lote_entrada = l.id_lote_entrada)")),
+              2);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from tervo_pcp.producao_automatica "
+                                    "where mensagem_erro like 'ERROR_9999%'")),
+              1);
+}
+
 TEST_P(TransitFaultTest, ASessionDroppedWhileIdleIsOpenedAgainForTheNextBox)
 {
     iniciarEstacao();

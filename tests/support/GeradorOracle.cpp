@@ -6,7 +6,7 @@ namespace tervo::test {
 
 QString GeradorOracle::literalNumero()
 {
-    switch (ate(6)) {
+    switch (ate(7)) {
     case 0:
         return QString::number(ate(1000));
     case 1:
@@ -21,8 +21,13 @@ QString GeradorOracle::literalNumero()
         return QStringLiteral("%1.%2").arg(ate(1000)).arg(ate(100), 2, 10, QLatin1Char('0'));
     case 4:
         return QStringLiteral("0.%1").arg(ate(1000), 3, 10, QLatin1Char('0'));
-    default:
+    case 5:
         return QString::number(ate(100000));
+    default: {
+        // An exponent, either case, either sign.
+        const char *const expoentes[] = {"e2", "E-3", "e+1", "E0"};
+        return QStringLiteral("%1.%2%3").arg(ate(100)).arg(ate(10)).arg(QLatin1String(expoentes[ate(4)]));
+    }
     }
 }
 
@@ -60,6 +65,9 @@ QString GeradorOracle::numero(int p)
     case 7:
         return QStringLiteral("NVL(%1, %2)").arg(numero(p - 1), numero(p - 1));
     case 8:
+        // Search values and results of another type are converted as Oracle converts them.
+        if (chance(25))
+            return QStringLiteral("DECODE(%1, '%2', %3, %4)").arg(numero(p - 1), literalNumero(), numero(p - 1), numero(p - 1));
         return QStringLiteral("DECODE(%1, %2, %3, %4)").arg(numero(p - 1), literalNumero(), numero(p - 1), numero(p - 1));
     case 9:
         return chance(50) ? QStringLiteral("TRUNC(%1)").arg(numero(p - 1))
@@ -108,7 +116,13 @@ QString GeradorOracle::data(int p)
 
 QString GeradorOracle::texto(int p)
 {
-    switch (ate(5)) {
+    switch (p <= 0 ? ate(5) : ate(7)) {
+    case 5:
+        // || lets nulls go; '' is null.
+        return QStringLiteral("NVL(%1 || %2, 'N')").arg(chance(30) ? QStringLiteral("''") : texto(p - 1),
+                                                          chance(30) ? QStringLiteral("NULL") : numero(p - 1));
+    case 6:
+        return QStringLiteral("DECODE(%1, %2, 'a', '', 'b', %3)").arg(numero(p - 1), literalNumero(), texto(p - 1));
     case 0:
         return QStringLiteral("TO_CHAR(%1)").arg(numero(p));
     case 1:

@@ -108,6 +108,8 @@ void TcpProxy::serve()
                     pollfd resposta{p.servidor, POLLIN, 0};
                     if (::poll(&resposta, 1, 5000) > 0)
                         ::recv(p.servidor, buf, sizeof buf, 0);
+                    if (m_refuseAfterCut)
+                        m_refuse = true;  // before the client can come back
                     fechar(p);
                     m_cut = true;
                 }

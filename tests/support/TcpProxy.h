@@ -20,7 +20,13 @@ public:
     TcpProxy &operator=(const TcpProxy &) = delete;
 
     quint16 port() const { return m_port; }
-    void cutAfter(const QByteArray &text) { m_armed = text; m_arm = true; }
+    /// `thenRefuse`: the server stays out of reach after the cut (see refuse).
+    void cutAfter(const QByteArray &text, bool thenRefuse = false)
+    {
+        m_armed = text;
+        m_refuseAfterCut = thenRefuse;
+        m_arm = true;
+    }
     /// Cuts every open connection without a word to either side, as a network
     /// or a server restart does to an idle session; new ones go through.
     /// False when the cut did not happen in time.
@@ -37,7 +43,8 @@ private:
     int m_listen = -1;
     quint16 m_port = 0;
     QByteArray m_armed;  // written before m_arm is set, read after
-    std::atomic<bool> m_arm{false}, m_cut{false}, m_stop{false}, m_refuse{false}, m_cutAll{false};
+    std::atomic<bool> m_arm{false}, m_cut{false}, m_stop{false}, m_refuse{false}, m_cutAll{false},
+        m_refuseAfterCut{false};
     std::thread m_thread;
 };
 

@@ -1,0 +1,111 @@
+#include "TotaisDia.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace tervo {
+
+void TotaisDia::somar(const ContagemLinha &linha, int sinal)
+{
+    if (linha.aceita) {
+        m_aceitas += sinal;
+        m_gramas += sinal * linha.gramas;
+    }
+    if (linha.codigo != 0) {
+        m_rejeitadas += sinal;
+        const int n = (m_codigos[linha.codigo] += sinal);
+        if (n <= 0)
+            m_codigos.remove(linha.codigo);
+    }
+}
+
+QList<QPair<int, int>> TotaisDia::maisFrequentes(int n) const
+{
+    QList<QPair<int, int>> codigos;
+    for (auto it = m_codigos.cbegin(); it != m_codigos.cend(); ++it)
+        codigos.append({it.key(), it.value()});
+    std::sort(codigos.begin(), codigos.end(), [](const auto &a, const auto &b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    if (codigos.size() > n)
+        codigos.resize(n);
+    return codigos;
+}
+
+namespace {
+QLabel *rotulo(QWidget *pai, const char *nome, QHBoxLayout *linha)
+{
+    auto *l = new QLabel(pai);
+    l->setObjectName(QLatin1String(nome));
+    QFont f = l->font();
+    f.setPixelSize(26);  // legible from two metres on the line's screen
+    f.setBold(true);
+    l->setFont(f);
+    linha->addWidget(l);
+    return l;
+}
+} // namespace
+
+PainelTotais::PainelTotais(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("pnTotais"));
+    setFrameShape(QFrame::StyledPanel);
+    auto *linha = new QHBoxLayout(this);
+    linha->setContentsMargins(8, 2, 8, 2);
+    linha->setSpacing(24);
+    lblAceitas = rotulo(this, "lblAceitas", linha);
+    lblRejeitadas = rotulo(this, "lblRejeitadas", linha);
+    lblPeso = rotulo(this, "lblPesoLiquido", linha);
+    lblRitmo = rotulo(this, "lblRitmo", linha);
+    lblItem = rotulo(this, "lblItem", linha);
+    linha->addStretch();
+    lblAceitas->setStyleSheet(QStringLiteral("color: #1b5e20"));
+    lblRejeitadas->setStyleSheet(QStringLiteral("color: #b71c1c"));
+    lblRejeitadas->setTextFormat(Qt::RichText);
+    escrever();
+}
+
+void PainelTotais::mostrar(const TotaisDia &totais, double caixasPorMinuto, const ProgressoItem &item)
+{
+    m_totais = totais;
+    m_ritmo = caixasPorMinuto;
+    m_item = item;
+    escrever();
+}
+
+void PainelTotais::retranslate() { escrever(); }
+
+void PainelTotais::escrever()
+{
+    const QLocale local;
+    lblAceitas->setText(tr("Aceitas: %1").arg(local.toString(m_totais.aceitas())));
+    lblRejeitadas->setText(tr("Rejeitadas: %1").arg(local.toString(m_totais.rejeitadas())));
+    QStringList codigos;
+    for (const auto &[codigo, quantas] : m_totais.maisFrequentes(3))
+        codigos << QStringLiteral("ERROR_%1: %2").arg(codigo, 4, 10, QLatin1Char('0')).arg(local.toString(quantas));
+    lblRejeitadas->setToolTip(codigos.join(u'\n'));
+    // The three codes beside the count, smaller: they name what to fix first.
+    if (!codigos.isEmpty())
+        lblRejeitadas->setText(lblRejeitadas->text() + QStringLiteral(" <span style='font-size:16px'>(")
+                               + codigos.join(QStringLiteral(", ")).toHtmlEscaped() + QStringLiteral(")</span>"));
+    lblPeso->setText(tr("%1 kg").arg(local.toString(m_totais.quilos(), 'f', 2)));
+    lblRitmo->setText(tr("%1 cx/min").arg(local.toString(m_ritmo, 'f', 1)));
+    if (!m_item.valido) {
+        lblItem->clear();
+        return;
+    }
+    const double pct = m_item.planejado > 0 ? 100.0 * m_item.produzido / m_item.planejado : 0.0;
+    const QString quantidade = m_item.porPeso
+                                   ? tr("%1 / %2 kg").arg(local.toString(m_item.produzido, 'f', 2),
+                                                          local.toString(m_item.planejado, 'f', 2))
+                                   : tr("%1 / %2 cx").arg(local.toString(m_item.produzido, 'f', 0),
+                                                          local.toString(m_item.planejado, 'f', 0));
+    lblItem->setText(tr("OP %1 - %2: %3 (%4%)")
+                         .arg(m_item.ordem)
+                         .arg(m_item.produto, quantidade, local.toString(pct, 'f', 1)));
+}
+
+} // namespace tervo
