@@ -309,13 +309,28 @@ public:
     void ajustar()
     {
         constexpr int kMensagem = 260;  // the message column's share when the grid is at design width
+        constexpr int n = int(std::size(kColunas)) - 1;
         int total = kMensagem;
         for (const ColunaMonitor &c : kColunas)
             total += c.largura;
-        const double escala = qMax(0.3, double(m_grade.viewport()->width()) / total);
+        const int largura = m_grade.viewport()->width();
+        const double escala = double(largura) / total;
+        // The columns that must not be cut take their width first; the others
+        // share what is left in their design proportions.
+        int fixas = 0, flexiveis = kMensagem;
+        std::array<int, n> larguras{};
+        for (int i = 0; i < n; ++i) {
+            if (const int minimo = larguraMinima(m_grade, i)) {
+                larguras[i] = qMax(int(kColunas[i].largura * escala), minimo);
+                fixas += larguras[i];
+            } else {
+                flexiveis += kColunas[i].largura;
+            }
+        }
+        const double resto = qMax(0.3, double(largura - fixas) / flexiveis);
         QHeaderView *h = m_grade.horizontalHeader();
-        for (int i = 0; i < int(std::size(kColunas)) - 1; ++i)
-            h->resizeSection(i, qMax(int(kColunas[i].largura * escala), larguraMinima(m_grade, i)));
+        for (int i = 0; i < n; ++i)
+            h->resizeSection(i, larguras[i] ? larguras[i] : int(kColunas[i].largura * resto));
     }
 
 private:

@@ -1,6 +1,6 @@
 #include "TotaisDia.h"
 
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
 
@@ -36,15 +36,16 @@ QList<QPair<int, int>> TotaisDia::maisFrequentes(int n) const
 }
 
 namespace {
-QLabel *rotulo(QWidget *pai, const char *nome, QHBoxLayout *linha)
+QLabel *rotulo(QWidget *pai, const char *nome)
 {
     auto *l = new QLabel(pai);
     l->setObjectName(QLatin1String(nome));
     QFont f = l->font();
-    f.setPixelSize(26);  // legible from two metres on the line's screen
+    f.setPixelSize(24);  // legible from two metres on the line's screen
     f.setBold(true);
     l->setFont(f);
-    linha->addWidget(l);
+    // Its text's width while there is room, never a window made wider for it.
+    l->setMinimumWidth(1);
     return l;
 }
 } // namespace
@@ -53,18 +54,32 @@ PainelTotais::PainelTotais(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("pnTotais"));
     setFrameShape(QFrame::StyledPanel);
-    auto *linha = new QHBoxLayout(this);
-    linha->setContentsMargins(8, 2, 8, 2);
-    linha->setSpacing(24);
-    lblAceitas = rotulo(this, "lblAceitas", linha);
-    lblRejeitadas = rotulo(this, "lblRejeitadas", linha);
-    lblPeso = rotulo(this, "lblPesoLiquido", linha);
-    lblRitmo = rotulo(this, "lblRitmo", linha);
-    lblItem = rotulo(this, "lblItem", linha);
-    linha->addStretch();
+    // Two rows, so that the figures fit a window of 800 dots: the day's counts,
+    // then the order item the line works on.
+    auto *grade = new QGridLayout(this);
+    grade->setContentsMargins(8, 2, 8, 2);
+    grade->setHorizontalSpacing(16);
+    grade->setVerticalSpacing(0);
+    lblAceitas = rotulo(this, "lblAceitas");
+    lblRejeitadas = rotulo(this, "lblRejeitadas");
+    lblPeso = rotulo(this, "lblPesoLiquido");
+    lblRitmo = rotulo(this, "lblRitmo");
+    lblItem = rotulo(this, "lblItem");
+    lblCodigos = rotulo(this, "lblCodigos");
+    QFont pequena = lblCodigos->font();
+    pequena.setPixelSize(14);
+    lblCodigos->setFont(pequena);
+    lblCodigos->setStyleSheet(QStringLiteral("color: #b71c1c"));
+    lblCodigos->hide();
+    grade->addWidget(lblAceitas, 0, 0);
+    grade->addWidget(lblRejeitadas, 0, 1);
+    grade->addWidget(lblPeso, 0, 2);
+    grade->addWidget(lblRitmo, 0, 3);
+    grade->addWidget(lblItem, 1, 0, 1, 5);
+    grade->addWidget(lblCodigos, 2, 0, 1, 5);
+    grade->setColumnStretch(4, 1);
     lblAceitas->setStyleSheet(QStringLiteral("color: #1b5e20"));
     lblRejeitadas->setStyleSheet(QStringLiteral("color: #b71c1c"));
-    lblRejeitadas->setTextFormat(Qt::RichText);
     escrever();
 }
 
@@ -87,10 +102,9 @@ void PainelTotais::escrever()
     for (const auto &[codigo, quantas] : m_totais.maisFrequentes(3))
         codigos << QStringLiteral("ERROR_%1: %2").arg(codigo, 4, 10, QLatin1Char('0')).arg(local.toString(quantas));
     lblRejeitadas->setToolTip(codigos.join(u'\n'));
-    // The three codes beside the count, smaller: they name what to fix first.
-    if (!codigos.isEmpty())
-        lblRejeitadas->setText(lblRejeitadas->text() + QStringLiteral(" <span style='font-size:16px'>(")
-                               + codigos.join(QStringLiteral(", ")).toHtmlEscaped() + QStringLiteral(")</span>"));
+    // The three codes under the figures, smaller: they name what to fix first.
+    lblCodigos->setText(codigos.join(QStringLiteral(", ")));
+    lblCodigos->setVisible(!codigos.isEmpty());
     lblPeso->setText(tr("%1 kg").arg(local.toString(m_totais.quilos(), 'f', 2)));
     lblRitmo->setText(tr("%1 cx/min").arg(local.toString(m_ritmo, 'f', 1)));
     if (!m_item.valido) {

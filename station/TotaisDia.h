@@ -55,6 +55,7 @@ public:
 
     QLabel *lblAceitas = nullptr, *lblRejeitadas = nullptr, *lblPeso = nullptr, *lblRitmo = nullptr,
            *lblItem = nullptr;
+    QLabel *lblCodigos = nullptr;  ///< the three most frequent rejection codes with their counts
 
 private:
     void escrever();

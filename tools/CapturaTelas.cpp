@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTcpSocket>
 #include <QTextStream>
 #include <QTimer>
@@ -67,6 +68,12 @@ int main(int argc, char **argv)
     janela.btnatualizarClick();
     esperar(300);
     janela.grab().save(pasta.filePath(QStringLiteral("estacao-monitor.png")));
+    // The window as a line's small screen shows it, a row selected for its detail.
+    janela.setWindowState(Qt::WindowNoState);
+    janela.resize(800, 800);
+    janela.grdMonitor->selectRow(1);
+    esperar(300);
+    janela.grab().save(pasta.filePath(QStringLiteral("estacao-800.png")));
     janela.btnInicio->click();
     TF_Preview preview(&janela);
     QTimer::singleShot(1200, &preview, [&] {

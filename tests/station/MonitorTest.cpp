@@ -304,7 +304,8 @@ TEST_P(MonitorTest, TheDaysTotalsFollowBoxesRejectionsAndACancellationAsAWholeRe
     PainelTotais &p = *window->pnTotais;
     const auto codigos = [&] { return p.lblRejeitadas->toolTip(); };
     EXPECT_EQ(p.lblAceitas->text(), QStringLiteral("Aceitas: 2"));
-    EXPECT_TRUE(p.lblRejeitadas->text().startsWith(QStringLiteral("Rejeitadas: 3"))) << p.lblRejeitadas->text().toStdString();
+    EXPECT_EQ(p.lblRejeitadas->text(), QStringLiteral("Rejeitadas: 3"));
+    EXPECT_EQ(p.lblCodigos->text(), QStringLiteral("ERROR_0004: 2, ERROR_0008: 1"));
     EXPECT_EQ(codigos(), QStringLiteral("ERROR_0004: 2\nERROR_0008: 1"));
     EXPECT_EQ(p.lblPeso->text(), local.toString(38.476, 'f', 2) + QStringLiteral(" kg"));
     EXPECT_EQ(p.lblRitmo->text(), local.toString(0.4, 'f', 1) + QStringLiteral(" cx/min")) << "two boxes in five minutes";

@@ -119,6 +119,8 @@ TEST_P(TransitFaultTest, ACancellationKeptThroughAnOutageOutlivesAStopAndTheBoxI
     window->btnInicio->click();
     ASSERT_TRUE(test::pumpUntil([&] { return window->btnInicio->text() != QLatin1String("Parar"); }, 30000));
     rede->refuse(false);
+    // Once the station's session is back (its reconnection backs off while refused).
+    ASSERT_TRUE(test::pumpUntil([&] { return contar(QStringLiteral("select count(*) from dual")) == 1; }, 30000));
     window->btnInicio->click();
     ASSERT_TRUE(test::pumpUntil([&] { return window->btnInicio->text() == QLatin1String("Parar"); }, 30000));
     EXPECT_TRUE(test::pumpUntil(
