@@ -36,13 +36,14 @@ void verificarMensagem(const QString &m)
     const QString caixa = caixaAplipack(a, idPre);
     FUZZ_CHECK(caixa == montada.caixa && caixa.isEmpty() == montada.erro.has_value());
     const QString pecas = a.pecas.trimmed();
-    const bool pecasCabem = !pecas.isEmpty() && std::all_of(pecas.begin(), pecas.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; })
-                            && pecas.toInt() <= 99;
+    const bool pecasLidas = !pecas.isEmpty() && std::all_of(pecas.begin(), pecas.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+    const bool pecasCabem = pecasLidas && pecas.toInt() <= 99;
     if (a.codigoProduto.startsWith(u'-')) {
         FUZZ_CHECK(montada.erro == ErroEsteira::E0001);
         return;
     }
-    FUZZ_CHECK(pecasCabem != (montada.erro == ErroEsteira::E0010));
+    FUZZ_CHECK(pecasLidas != (montada.erro == ErroEsteira::E0010));
+    FUZZ_CHECK((pecasLidas && !pecasCabem) == (montada.erro == ErroEsteira::E0012));
     if (montada.erro)
         return;
     const PartesCaixa p = partesDaCaixa(caixa);

@@ -72,14 +72,18 @@ CaixaMontada montarCaixa(const CamposCaixa &c)
     const QString preEtiqueta = campoNumerico(c.preEtiqueta, 10);
     if (produto.isEmpty() || preEtiqueta.isEmpty())
         return {{}, ErroEsteira::E0001};
-    // Three positions, of which the cycle reads the last two: hundreds would be lost.
-    const QString pecas = campoNumerico(c.pecas, 3);
-    if (pecas.isEmpty() || pecas.front() != u'0')
+    // Three positions, of which the cycle reads the last two: hundreds would be
+    // lost. A count that is no number was not read; one read but past 99 is more
+    // pieces than a box may carry, refused as the item's maximum refuses it.
+    if (campoNumerico(c.pecas, c.pecas.size()).isEmpty())
         return {{}, ErroEsteira::E0010};
+    const QString pecas = campoNumerico(c.pecas, 2);
+    if (pecas.isEmpty())
+        return {{}, ErroEsteira::E0012};
     const QChar decimal = db::formatSettings().decimalSeparator;
     if (!numeroDaCaixa(c.gramas, decimal) || c.gramas.trimmed() != c.gramas)
         return {{}, ErroEsteira::E0002};
-    return {produto + preEtiqueta + c.temperatura + c.tipoLinha + pecas + u'%' + c.gramas + u'g', std::nullopt};
+    return {produto + preEtiqueta + c.temperatura + c.tipoLinha + u'0' + pecas + u'%' + c.gramas + u'g', std::nullopt};
 }
 
 QString caixaIlegivel() { return QString(29, u'0') + u'g'; }

@@ -21,7 +21,10 @@ TEST(BoxContract, AFieldThatDoesNotFitIsRefusedWithItsCode)
         {"12a4", "56789", "12", "25340", ErroEsteira::E0001, ""},
         {"1234", "-56789", "12", "25340", ErroEsteira::E0001, ""},
         {"", "56789", "12", "25340", ErroEsteira::E0001, ""},
-        {"1234", "56789", "100", "25340", ErroEsteira::E0010, ""},  // the cycle reads two positions
+        // The cycle reads two positions: a count read but past 99 is too many, not unread.
+        {"1234", "56789", "100", "25340", ErroEsteira::E0012, ""},
+        {"1234", "56789", "1234", "25340", ErroEsteira::E0012, ""},
+        {"1234", "56789", "099", "25340", std::nullopt, "0000012340000056789R1099%25340g"},
         {"1234", "56789", "1 2", "25340", ErroEsteira::E0010, ""},
         {"1234", "56789", "", "25340", ErroEsteira::E0010, ""},
         {"1234", "56789", "12", "25g340", ErroEsteira::E0002, ""},
@@ -49,7 +52,7 @@ TEST(BoxContract, AplipackFieldsGoThroughTheSameChecks)
         std::optional<ErroEsteira> erro;
     } casos[] = {
         {"XXA100000 001234012 25.34", std::nullopt},
-        {"XXA100000 001234100 25.34", ErroEsteira::E0010},  // a hundred pieces
+        {"XXA100000 001234100 25.34", ErroEsteira::E0012},  // a hundred pieces
         {"XXA100000 0012341a2 25.34", ErroEsteira::E0010},
         {"XXA100000 -01234012 25.34", ErroEsteira::E0001},
     };

@@ -144,7 +144,7 @@ TEST_P(ConveyorVendorTest, AVendorAddedToTheTableIsDrivenEndToEnd)
         {"001234;123456789012;025340;012", "NOK;0001\r\n", nullptr},  // wider than the box string holds
         {"001234;0000000567a1;025340;012", "NOK;0001\r\n", nullptr},  // not digits
         {"1234567890;000000056791;025340;012", "NOK;0001\r\n", nullptr},  // product too wide
-        {"001234;000000056791;025340;100", "NOK;0010\r\n", nullptr},  // the hundreds of pieces would be lost
+        {"001234;000000056791;025340;100", "NOK;0012\r\n", nullptr},  // more pieces than a box string holds
         {"001234;000000056791;25 340;012", "NOK;0002\r\n", nullptr},  // weight not a number
         {"001234;000000056791;025340", "NOK;0001\r\n", nullptr},      // a field missing
         {"001234;000000056791;000000;012", "NOK;0002\r\n", "0000012340000056791R1012%000000g"},  // the cycle's weight check
@@ -160,6 +160,26 @@ TEST_P(ConveyorVendorTest, AVendorAddedToTheTableIsDrivenEndToEnd)
             << c.linha.toStdString();
     }
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.lote_entrada")), 1);
+}
+
+TEST_P(ConveyorVendorTest, TheWindowNamesTheVendorTheTableFindsForTheLine)
+{
+    // The window's title takes the vendor as the run does: trimmed and in any case.
+    const struct {
+        const char *fornecedor, *titulo;
+    } casos[] = {
+        {"Asuan", "Produção Automática - Asuan"},
+        {"Torfresma", "Produção Automática - Conexão Balança/Leitor Serial"},
+        {" asuan ", "Produção Automática - Asuan"},
+        {"ASUAN", "Produção Automática - Asuan"},
+    };
+    for (const auto &c : casos) {
+        usarFornecedor(QString::fromUtf8(c.fornecedor));
+        window = std::make_unique<TF_ProducaoAutomatizada>();
+        window->show();
+        EXPECT_EQ(window->windowTitle(), QString::fromUtf8(c.titulo)) << c.fornecedor;
+        window.reset();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ConveyorVendorTest, TERVO_BACKENDS);
