@@ -49,34 +49,34 @@ QString legivel(const QString &pacote)
 
 } // namespace
 
-ItemVerificacao portaEscutaLivre(const QString &rotulo, int porta)
+ItemVerificacao portaEscutaLivre(const QString &rotulo, const QString &fornecedor, int porta)
 {
     if (porta <= 0 || porta > 65535)
-        return item(false, QStringLiteral("%1: porta do controlador Torfresma não parametrizada").arg(rotulo),
+        return item(false, QStringLiteral("%1: porta do controlador %2 não parametrizada").arg(rotulo, fornecedor),
                     QStringLiteral("informe port_automatizacao da linha"));
     QTcpServer servidor;
     const bool livre = servidor.listen(QHostAddress::Any, quint16(porta));
     const QString erro = servidor.errorString();
     servidor.close();
     if (livre)
-        return item(true, QStringLiteral("%1: porta %2 livre para o controlador Torfresma").arg(rotulo).arg(porta));
+        return item(true, QStringLiteral("%1: porta %2 livre para o controlador %3").arg(rotulo).arg(porta).arg(fornecedor));
     return item(false, QStringLiteral("%1: porta %2 ocupada (%3)").arg(rotulo).arg(porta).arg(erro),
                 QStringLiteral("outro programa escuta nela (veja com: ss -ltnp 'sport = :%1'); pare-o, ou mude "
                                "port_automatizacao da linha e do controlador")
                     .arg(porta));
 }
 
-ItemVerificacao servidorAcessivel(const QString &rotulo, const QString &host, int porta)
+ItemVerificacao servidorAcessivel(const QString &rotulo, const QString &fornecedor, const QString &host, int porta)
 {
     if (host.trimmed().isEmpty() || porta <= 0 || porta > 65535)
-        return item(false, QStringLiteral("%1: servidor Aplipack não parametrizado").arg(rotulo),
+        return item(false, QStringLiteral("%1: servidor %2 não parametrizado").arg(rotulo, fornecedor),
                     QStringLiteral("informe host_automatizacao e port_automatizacao da linha"));
     QTcpSocket socket;
     socket.connectToHost(host.trimmed(), quint16(porta));
     const bool ok = socket.waitForConnected(kConexaoMs);
     const QString erro = socket.errorString();
     socket.abort();
-    const QString texto = QStringLiteral("%1: servidor Aplipack %2:%3").arg(rotulo, host.trimmed()).arg(porta);
+    const QString texto = QStringLiteral("%1: servidor %2 %3:%4").arg(rotulo, fornecedor, host.trimmed()).arg(porta);
     if (ok)
         return item(true, texto + QStringLiteral(" aceita conexão"));
     return item(false, texto + QStringLiteral(" não responde (%1)").arg(erro),

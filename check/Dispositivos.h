@@ -15,11 +15,11 @@ namespace tervo::check {
 // The device items of the report, each read-only: ports are opened and
 // closed, connections made and dropped, nothing is written to a device.
 
-/// A Torfresma line: the station must be able to listen on `porta`.
-ItemVerificacao portaEscutaLivre(const QString &rotulo, int porta);
-/// An Aplipack line: the controller's server accepts a connection.
-ItemVerificacao servidorAcessivel(const QString &rotulo, const QString &host, int porta);
-/// An Asuan line: the OPC client library loads and the server `servidor` accepts it.
+/// A controller that connects to the station: the station must be able to listen on `porta`.
+ItemVerificacao portaEscutaLivre(const QString &rotulo, const QString &fornecedor, int porta);
+/// A controller the station connects to: its server accepts a connection.
+ItemVerificacao servidorAcessivel(const QString &rotulo, const QString &fornecedor, const QString &host, int porta);
+/// A controller behind OPC tags: the OPC client library loads and the server `servidor` accepts it.
 ItemVerificacao servidorOpcAcessivel(const QString &rotulo, const QString &servidor);
 /// A serial port by its configured name: resolvable through the alias folder, then openable.
 ItemVerificacao portaSerialResolvida(const QString &rotulo, const QString &nome);

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Dispositivos.h"
+#include "FornecedoresEsteira.h"
 #include "Query.h"
 #include "SchemaInstaller.h"
 #include "TParametrizacaoPeriferico.h"
@@ -76,7 +77,7 @@ QList<Linha> linhasAutomaticas(int empresa)
     for (q.First(); !q.Eof(); q.Next())
         linhas << Linha{int(q.FieldByName(QStringLiteral("id_linha_producao")).AsInteger()),
                         q.FieldByName(QStringLiteral("descricao")).AsString(),
-                        q.FieldByName(QStringLiteral("fornecedor_esteira_automat")).AsString().trimmed(),
+                        normalizarFornecedor(q.FieldByName(QStringLiteral("fornecedor_esteira_automat")).AsString()),
                         q.FieldByName(QStringLiteral("host_automatizacao")).AsString(),
                         int(q.FieldByName(QStringLiteral("port_automatizacao")).AsInteger())};
     return linhas;
@@ -131,21 +132,36 @@ void verificarLinhas(const OpcoesVerificacao &o, const QString &servidorOpc, con
                      QStringLiteral("ative a esteira automatizada de uma linha de produção")));
         return;
     }
+    const TabelaFornecedores &tabela = o.fornecedores ? *o.fornecedores : fornecedoresEsteira();
     bool leitorVerificado = false;
     for (const Linha &l : std::as_const(linhas)) {
         const QString rotulo = QStringLiteral("linha %1 (%2)").arg(l.id).arg(l.descricao);
-        if (l.fornecedor == QLatin1String("Torfresma")) {
-            relatar(portaEscutaLivre(rotulo, l.porta));
-        } else if (l.fornecedor == QLatin1String("Aplipack")) {
-            relatar(servidorAcessivel(rotulo, l.host, l.porta));
-        } else if (l.fornecedor == QLatin1String("Asuan")) {
+        const FornecedorEsteira *f = acharFornecedor(tabela, l.fornecedor);
+        if (!f) {
+            // The station refuses to start such a line: it is no reader-and-scale line either.
+            relatar(item(false, rotulo + QStringLiteral(": fornecedor de esteira \"%1\" desconhecido").arg(l.fornecedor),
+                         QStringLiteral("corrija fornecedor_esteira_automat da linha; previstos: ") + nomesDosFornecedores(tabela)));
+            continue;
+        }
+        switch (f->transporte) {
+        case TransporteEsteira::ServidorTcp:
+            relatar(portaEscutaLivre(rotulo, f->nome, l.porta));
+            break;
+        case TransporteEsteira::ClienteTcp:
+            relatar(servidorAcessivel(rotulo, f->nome, l.host, l.porta));
+            break;
+        case TransporteEsteira::Opc:
             relatar(servidorOpcAcessivel(rotulo, servidorOpc));
-        } else if (!leitorVerificado) {
-            // The reader and scale belong to the station: once for every line that uses them.
-            verificarLeitorBalanca(o, rotulo, relatar);
-            leitorVerificado = true;
-        } else {
-            relatar(item(true, rotulo + QStringLiteral(": leitor e balança da estação, verificados acima")));
+            break;
+        case TransporteEsteira::LeitorBalanca:
+            if (!leitorVerificado) {
+                // The reader and scale belong to the station: once for every line that uses them.
+                verificarLeitorBalanca(o, rotulo, relatar);
+                leitorVerificado = true;
+            } else {
+                relatar(item(true, rotulo + QStringLiteral(": leitor e balança da estação, verificados acima")));
+            }
+            break;
         }
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FornecedoresEsteira.h"
+
 #include <QString>
 
 #include <functional>
@@ -28,6 +30,7 @@ struct OpcoesVerificacao {
     bool etiquetaTeste = false;   ///< send a test label to each reachable printer
     int esperaBalancaMs = 3000;   ///< how long a scale has to send a packet
     QString comandoInitDb;        ///< how this database is brought up to date (for the hint)
+    const TabelaFornecedores *fornecedores = nullptr;  ///< the station's own vendors when null
 };
 
 using Relatar = std::function<void(const ItemVerificacao &)>;

@@ -8,6 +8,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace tervo;
@@ -26,16 +27,29 @@ void verificarMensagem(const QString &m)
     for (const QChar c : a.pesoGramas)
         FUZZ_CHECK(c >= u'0' && c <= u'9');
     // The box string the channel builds of a message whose pre-label was found
-    // holds the message's fields where a box string has them.
-    if (a.pesoGramas.isEmpty() || a.pecas.size() != 3 || a.codigoProduto.size() > 9)
+    // holds the message's fields where a box string has them, or is refused
+    // with the code of the field that does not fit.
+    if (a.pesoGramas.isEmpty())
         return;
     const QString idPre = QString::number(qHash(m) % 10000000000ull);
+    const CaixaMontada montada = montarCaixa(camposAplipack(a, idPre));
     const QString caixa = caixaAplipack(a, idPre);
+    FUZZ_CHECK(caixa == montada.caixa && caixa.isEmpty() == montada.erro.has_value());
+    const QString pecas = a.pecas.trimmed();
+    const bool pecasLidas = !pecas.isEmpty() && std::all_of(pecas.begin(), pecas.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+    const bool pecasCabem = pecasLidas && pecas.toInt() <= 99;
+    if (a.codigoProduto.startsWith(u'-')) {
+        FUZZ_CHECK(montada.erro == ErroEsteira::E0001);
+        return;
+    }
+    FUZZ_CHECK(pecasLidas != (montada.erro == ErroEsteira::E0010));
+    FUZZ_CHECK((pecasLidas && !pecasCabem) == (montada.erro == ErroEsteira::E0012));
+    if (montada.erro)
+        return;
     const PartesCaixa p = partesDaCaixa(caixa);
-    FUZZ_CHECK(p.codigoProduto.size() == 9 && p.codigoProduto.endsWith(a.codigoProduto)
-               && p.codigoProduto.chopped(a.codigoProduto.size()).count(u'0') == 9 - a.codigoProduto.size());
+    FUZZ_CHECK(p.codigoProduto.size() == 9 && p.codigoProduto.toLongLong() == a.codigoProduto.toLongLong());
     FUZZ_CHECK(p.numeroCaixa.size() == 10 && p.numeroCaixa.toLongLong() == idPre.toLongLong());
-    FUZZ_CHECK(p.pecas == a.pecas.mid(1) && p.peso == a.pesoGramas && caixa.endsWith(u'g'));
+    FUZZ_CHECK(p.pecas.toInt() == pecas.toInt() && p.peso == a.pesoGramas && caixa.endsWith(u'g'));
     const auto gramas = numeroDaCaixa(p.peso);
     FUZZ_CHECK(gramas && std::abs(*gramas - m.mid(20, 5).toDouble() * 1000) <= 0.5);
 }

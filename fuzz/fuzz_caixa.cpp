@@ -1,4 +1,4 @@
-// Torfresma box strings: the stream splitter and the box string fields.
+// Box strings: the Torfresma stream splitter, the fields, and building one from fields.
 #include "Fuzz.h"
 
 #include "CaixaString.h"
@@ -56,6 +56,50 @@ void verificarMontagem(const QByteArray &dados)
     }
 }
 
+/// Fields split from the input at ";" and built into a box string: either
+/// each field stands at its positions, whole, or the box is refused with the
+/// code of the first field that does not fit.
+void verificarCampos(const QStringList &f)
+{
+    if (f.size() != 4)
+        return;
+    CamposCaixa c;
+    c.produto = f[0];
+    c.preEtiqueta = f[1];
+    c.gramas = f[2];
+    c.pecas = f[3];
+    const CaixaMontada m = montarCaixa(c);
+    FUZZ_CHECK(m.caixa.isEmpty() == m.erro.has_value());
+    const auto numero = [](const QString &t, int largura) -> std::optional<qulonglong> {
+        const QString s = t.trimmed();
+        for (const QChar ch : s)
+            if (ch < u'0' || ch > u'9')
+                return std::nullopt;
+        qsizetype zeros = 0;
+        while (zeros < s.size() - 1 && s[zeros] == u'0')
+            ++zeros;
+        if (s.isEmpty() || s.size() - zeros > largura)
+            return std::nullopt;
+        return s.toULongLong();
+    };
+    const auto produto = numero(f[0], 9), pre = numero(f[1], 10), pecas = numero(f[3], 3);
+    if (!produto || !pre) {
+        FUZZ_CHECK(m.erro == ErroEsteira::E0001);
+        return;
+    }
+    if (!pecas || *pecas > 99) {
+        FUZZ_CHECK(m.erro == ErroEsteira::E0010);
+        return;
+    }
+    if (m.erro) {
+        FUZZ_CHECK(m.erro == ErroEsteira::E0002);
+        return;
+    }
+    const PartesCaixa p = partesDaCaixa(m.caixa);
+    FUZZ_CHECK(p.codigoProduto.toULongLong() == *produto && p.numeroCaixa.toULongLong() == *pre
+               && p.pecas.toULongLong() == *pecas && p.peso == f[2] && m.caixa.endsWith(u'g'));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
@@ -80,5 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     FUZZ_CHECK(!inteiro.pendente());
     verificarCampos(fromCp1252(fluxo));
     verificarMontagem(fluxo);
+    verificarCampos(fromCp1252(fluxo).split(u';'));
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "Cp1252.h"
 #include "ErrosEsteira.h"
+#include "FormatSettings.h"
 #include "TextoPacote.h"
 
 namespace tervo {
@@ -44,6 +45,47 @@ std::optional<double> numeroDaCaixa(const QString &texto, QChar decimal)
     return ok ? std::optional<double>(v) : std::nullopt;
 }
 
+namespace {
+
+/// `texto` as a field of `largura` digits: blanks around and the zeros that
+/// do not fit dropped, then zero-padded; empty when it is no such number.
+QString campoNumerico(const QString &texto, qsizetype largura)
+{
+    QString t = texto.trimmed();
+    if (t.isEmpty())
+        return {};
+    for (const QChar c : t)
+        if (c < u'0' || c > u'9')
+            return {};
+    while (t.size() > largura && t.front() == u'0')
+        t.remove(0, 1);
+    if (t.size() > largura)
+        return {};
+    return CompletaZerosEsquerda(t, int(largura));
+}
+
+} // namespace
+
+CaixaMontada montarCaixa(const CamposCaixa &c)
+{
+    const QString produto = campoNumerico(c.produto, 9);
+    const QString preEtiqueta = campoNumerico(c.preEtiqueta, 10);
+    if (produto.isEmpty() || preEtiqueta.isEmpty())
+        return {{}, ErroEsteira::E0001};
+    // Three positions, of which the cycle reads the last two: hundreds would be
+    // lost. A count that is no number was not read; one read but past 99 is more
+    // pieces than a box may carry, refused as the item's maximum refuses it.
+    if (campoNumerico(c.pecas, c.pecas.size()).isEmpty())
+        return {{}, ErroEsteira::E0010};
+    const QString pecas = campoNumerico(c.pecas, 2);
+    if (pecas.isEmpty())
+        return {{}, ErroEsteira::E0012};
+    const QChar decimal = db::formatSettings().decimalSeparator;
+    if (!numeroDaCaixa(c.gramas, decimal) || c.gramas.trimmed() != c.gramas)
+        return {{}, ErroEsteira::E0002};
+    return {produto + preEtiqueta + c.temperatura + c.tipoLinha + u'0' + pecas + u'%' + c.gramas + u'g', std::nullopt};
+}
+
 QString caixaIlegivel() { return QString(29, u'0') + u'g'; }
 
 QString caixaDoLeitor(const QString &leitor, std::optional<double> kg)
@@ -68,10 +110,20 @@ MensagemAplipack lerMensagemAplipack(const QString &mensagem)
     return m;
 }
 
+CamposCaixa camposAplipack(const MensagemAplipack &m, const QString &idPreEtiqueta)
+{
+    CamposCaixa c;
+    // A product that is no number reads as none: the cycle rejects product 0.
+    c.produto = m.codigoProduto.isEmpty() ? QStringLiteral("0") : m.codigoProduto;
+    c.preEtiqueta = idPreEtiqueta;
+    c.pecas = m.pecas;
+    c.gramas = m.pesoGramas;
+    return c;
+}
+
 QString caixaAplipack(const MensagemAplipack &m, const QString &idPreEtiqueta)
 {
-    return CompletaZerosEsquerda(m.codigoProduto, 9) + CompletaZerosEsquerda(idPreEtiqueta, 10) + QStringLiteral("R1")
-           + m.pecas + u'%' + m.pesoGramas + u'g';
+    return montarCaixa(camposAplipack(m, idPreEtiqueta)).caixa;
 }
 
 QStringList DivisorTorfresma::alimentar(const QByteArray &dados)
@@ -106,36 +158,6 @@ QString DivisorTorfresma::esvaziar()
     const QString m = m_descartando ? QString() : fromCp1252(m_pendente);
     m_pendente.clear();
     m_tamanho = 0;
-    m_descartando = false;
-    return m;
-}
-
-QStringList DivisorAplipack::alimentar(const QByteArray &dados)
-{
-    // An overlong message is dropped whole, up to its end, however the reads cut it.
-    m_descartou = false;
-    QStringList mensagens;
-    for (const char c : dados) {
-        if (c == '\r' || c == '\n' || c == '\x03') {
-            const QString m = esvaziar();
-            if (!m.isEmpty())
-                mensagens << m;
-        } else if (c != '\x02' && c != '\0' && !m_descartando) {
-            if (m_pendente.size() < kMaxPendente) {
-                m_pendente += c;
-            } else {
-                m_pendente.clear();
-                m_descartando = m_descartou = true;
-            }
-        }
-    }
-    return mensagens;
-}
-
-QString DivisorAplipack::esvaziar()
-{
-    const QString m = m_descartando ? QString() : apararPacote(fromCp1252(m_pendente));
-    m_pendente.clear();
     m_descartando = false;
     return m;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "DivisorLinhas.h"
+#include "ErrosEsteira.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -28,6 +31,27 @@ constexpr qsizetype kTamanhoAntesDoPeso = 25;
 /// Signs, exponents, thousands separators, "nan" and "inf" are no reading.
 std::optional<double> numeroDaCaixa(const QString &texto, QChar decimal = QChar());
 
+/// What a channel read of a box, field by field. `montarCaixa` is the one way
+/// to turn it into a box string: no field can spill into the next.
+struct CamposCaixa {
+    QString produto;      ///< digits; at most 9 once leading zeros are dropped
+    QString preEtiqueta;  ///< digits; at most 10 once leading zeros are dropped
+    QString pecas;        ///< digits; at most 99 (the cycle reads two positions of three)
+    QString gramas;       ///< gross weight in grams: digits, at most one regional decimal separator
+    QChar temperatura = u'R';
+    QChar tipoLinha = u'1';
+};
+/// A box string built from fields, or the code of the field that does not fit.
+struct CaixaMontada {
+    QString caixa;  ///< empty when refused
+    std::optional<ErroEsteira> erro;
+};
+/// Checks each field for digits and width and lays them out: product and
+/// pre-label zero-padded (ERROR_0001 when they do not fit), pieces in three
+/// (ERROR_0010), the grams and "g" (ERROR_0002). Values (a zero weight, say)
+/// are the cycle's checks, in their order.
+CaixaMontada montarCaixa(const CamposCaixa &campos);
+
 /// The string that stands for an unreadable reader string.
 QString caixaIlegivel();
 /// Length of a reader string that can start a box string; any other is unreadable.
@@ -46,8 +70,10 @@ struct MensagemAplipack {
     QString pesoGramas;     ///< empty when the weight is missing or unreadable
 };
 MensagemAplipack lerMensagemAplipack(const QString &mensagem);
-/// The box string of an Aplipack message whose pre-label `idPreEtiqueta` was
-/// found: product in 9 digits, pre-label in 10, "R1", pieces, "%", grams, "g".
+/// The fields of an Aplipack message whose pre-label `idPreEtiqueta` was found.
+CamposCaixa camposAplipack(const MensagemAplipack &m, const QString &idPreEtiqueta);
+/// Its box string: product in 9 digits, pre-label in 10, "R1", pieces, "%",
+/// grams, "g"; empty when a field does not fit (montarCaixa).
 QString caixaAplipack(const MensagemAplipack &m, const QString &idPreEtiqueta);
 
 /// Splits a Torfresma TCP stream into box strings: each ends at its "g". A
@@ -75,36 +101,7 @@ private:
     bool m_descartou = false;
 };
 
-/// Splits an Aplipack TCP stream into messages: each ends at CR, LF or ETX;
-/// STX and NUL are framing, not text. Blank lines are no messages. A message
-/// of more than `kMaxPendente` bytes before its end (or silence) is lost whole.
-class DivisorAplipack {
-public:
-    static constexpr int kMaxPendente = 4096;
-    /// The layout's length: its last field, the weight, ends at position 25.
-    static constexpr int kTamanhoMensagem = 25;
-    /// Feeds received bytes (Windows-1252); returns the complete messages.
-    QStringList alimentar(const QByteArray &dados);
-    /// The text received since the last end, as one message (for controllers
-    /// that end a message by falling silent); empty when there is none.
-    QString esvaziar();
-    /// Whether a message has begun and not ended (an overlong one too).
-    bool pendente() const { return !m_pendente.isEmpty() || m_descartando; }
-    /// Bytes of the message begun and not ended.
-    qsizetype tamanhoPendente() const { return m_pendente.size(); }
-    /// Forgets a message begun (the connection it came on is gone).
-    void limpar()
-    {
-        m_pendente.clear();
-        m_descartando = false;
-    }
-    /// Whether the last feed discarded an overlong fragment.
-    bool descartou() const { return m_descartou; }
-
-private:
-    QByteArray m_pendente;
-    bool m_descartando = false;  // inside an overlong message, until its end
-    bool m_descartou = false;
-};
+/// Aplipack frames its messages as lines.
+using DivisorAplipack = DivisorLinhas;
 
 } // namespace tervo

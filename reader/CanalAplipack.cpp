@@ -19,7 +19,7 @@ CanalAplipack::CanalAplipack(JanelaProducao &janela) : CanalEsteira(janela)
     // A controller that sends no line end has its message taken when it falls
     // silent, but only once a whole layout has come: a shorter fragment waits.
     connect(&m_silencio, &QTimer::timeout, this, [this] {
-        if (m_divisor.tamanhoPendente() >= DivisorAplipack::kTamanhoMensagem)
+        if (m_divisor.tamanhoPendente() >= kTamanhoMensagem)
             entregar(m_divisor.esvaziar());
     });
 }
@@ -137,7 +137,7 @@ QString CanalAplipack::esperarCaixa(CicloCaixa &c)
     if (!c.vERRO.isEmpty())
         return caixa;
     const MensagemAplipack m = lerMensagemAplipack(mensagem);
-    c.idAlfa = m.idAlfa;
+    c.preEtiquetaLida = m.idAlfa;
     if (m.idAlfa.isEmpty() || m.idAlfa == QLatin1String("0000000"))
         c.vERRO = textoErro(ErroEsteira::E0001);
     else if (m.pesoGramas.isEmpty())
@@ -149,7 +149,7 @@ QString CanalAplipack::esperarCaixa(CicloCaixa &c)
         return caixa;
     c.vImprimiEtiquetaErro = int(c.q("Q_LinhaProducao").FieldByName(QStringLiteral("imprime_etiqueta_erro")).AsInteger());
     const QString idPre = c.q("Q_Aux").FieldByName(QStringLiteral("id_pre_etiqueta")).AsString();
-    return caixaAplipack(m, idPre);
+    return montar(c, camposAplipack(m, idPre), mensagem);
 }
 
 void CanalAplipack::aguardando()

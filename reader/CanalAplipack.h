@@ -21,6 +21,8 @@ public:
     static constexpr int kReconexaoMs = 3000;
     /// A message without an end is taken once the controller is silent this long.
     static constexpr int kSilencioMs = 100;
+    /// The layout's length: its last field, the weight, ends at position 25.
+    static constexpr int kTamanhoMensagem = 25;
 
     QString fornecedor() const override { return QStringLiteral("Aplipack"); }
     void abrir(CicloCaixa &ciclo, db::Query &linha, const void *dono) override;
@@ -37,7 +39,7 @@ private:
 
     QString m_host;
     quint16 m_porta = 0;
-    DivisorAplipack m_divisor;
+    DivisorLinhas m_divisor;
     QTimer m_reconexao;
     QTimer m_silencio;
     std::atomic<bool> m_foraDoAr{false};  // one trace line per outage; read by the reading thread

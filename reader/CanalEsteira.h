@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CaixaString.h"
+
 #include <QObject>
 #include <QString>
 
@@ -37,6 +39,11 @@ public:
     virtual void abrir(CicloCaixa &ciclo, db::Query &linha, const void *dono) = 0;
     /// Waits for the next box and returns its box string; empty when the run
     /// stops or there is nothing yet. A rejected box sets the cycle's vERRO.
+    ///
+    /// The box string is what the cycle parses by position and records as
+    /// `string_plc`. It is either the controller's own text when the controller
+    /// sends the box-string layout itself, or built with `montar` from the fields
+    /// the channel read: never laid out by hand, so that no field can shift.
     virtual QString esperarCaixa(CicloCaixa &ciclo) = 0;
     /// Answers the box just processed (only the controllers that expect one).
     virtual void responder(CicloCaixa &, bool /*aceita*/) {}
@@ -64,6 +71,10 @@ public:
     virtual bool verificaQuantidadeProduzida() const { return true; }
 
 protected:
+    /// The box string of `campos` (montarCaixa); a field that does not fit
+    /// rejects the box with its code, and `mensagem`, as received, is kept as
+    /// its box string.
+    static QString montar(CicloCaixa &ciclo, const CamposCaixa &campos, const QString &mensagem);
     void status(const QString &texto);
     void rastro(const QString &texto);
     JanelaProducao &m_janela;
@@ -71,7 +82,8 @@ protected:
 
 /// The conveyor vendor of the window's selected line (UI thread).
 QString fornecedorDaLinha(JanelaProducao &janela);
-/// The channel for a line's conveyor vendor; the one place a vendor name is compared.
+/// The channel for a line's conveyor vendor, made from the window's vendor
+/// table; null (the operator warned) when the vendor is not in it.
 std::unique_ptr<CanalEsteira> criarCanalEsteira(const QString &fornecedor, JanelaProducao &janela);
 
 } // namespace tervo

@@ -1,95 +1,29 @@
 #pragma once
 
-#include "CaixaString.h"
-#include "CanalEsteira.h"
-
-#include <QHash>
-#include <QPointer>
-
-#include <QHostAddress>
-#include <QList>
-
-#include <atomic>
-
-class QTcpSocket;
-class QTimer;
+#include "CanalServidorTcp.h"
 
 namespace tervo {
 
-/// Torfresma: the station listens on the window's server socket; the
-/// controller connects and sends box strings, each answered on the
-/// connection that sent it. A box sent again hears the answer it earned
-/// (RespostasCaixa), whichever run took it.
-class CanalTorfresma : public CanalEsteira {
+/// Torfresma: the controller connects to the station and sends box strings in
+/// the station's own layout, each up to its "g"; it hears "200: Transação OK"
+/// or "400: " and the error text.
+class CanalTorfresma : public CanalServidorTcp {
     Q_OBJECT
 public:
-    /// A controller that falls silent this long in the middle of a message has ended
-    /// it. Long enough for a box written in two pieces (a delayed acknowledgement
+    /// Long enough for a box written in two pieces (a delayed acknowledgement
     /// holds the second up to 200 ms), short against the seconds between boxes.
     static constexpr int kSilencioMs = 1000;
 
-    using CanalEsteira::CanalEsteira;
-    ~CanalTorfresma() override;
-
+    using CanalServidorTcp::CanalServidorTcp;
     QString fornecedor() const override { return QStringLiteral("Torfresma"); }
-    void abrir(CicloCaixa &ciclo, db::Query &linha, const void *dono) override;
-    QString esperarCaixa(CicloCaixa &ciclo) override;
-    void responder(CicloCaixa &ciclo, bool aceita) override;
-    RespostaEsteira ultimaResposta() const override { return m_ultimaResposta; }
-    void abandonarCaixa() override;
-    void aguardando() override;
-    void sincronizar() override;
-    /// Closes the connections; the one whose box is in flight stays until that
-    /// box is answered on it (or `limiteGuardaMs` pass), without reading more.
-    void fechar(const void *dono) override;
-    /// How long a stop keeps the connection of the box in flight: the label's wait and a margin.
-    static int limiteGuardaMs();
 
-    /// Whether a peer may act as the line's controller: one of `permitidos`
-    /// (the configured host's addresses), or any peer when no host is configured.
-    static bool pareAutorizado(const QHostAddress &pare, const QString &hostPermitido,
-                               const QList<QHostAddress> &permitidos);
-    /// The addresses of the configured controller: an address as it is, a host name resolved.
-    static QList<QHostAddress> enderecosDoHost(const QString &hostPermitido);
-
-private:
-    struct Conexao {
-        QPointer<QTcpSocket> socket;
-        DivisorTorfresma divisor;
-        QPointer<QTimer> silencio;  // lets go of a message the controller never ends
-    };
-    /// A box sent again while a run (an ending one) still processes it.
-    struct Reenvio {
-        QString caixa;
-        quint64 origem;
-    };
-    static constexpr int kMaxReenvios = 64;
-    void aceitar();
-    void ler(quint64 id);
-    /// The controller fell silent in the middle of a message on connection `id`.
-    void largar(quint64 id);
-    void descartar(quint64 id);
-    /// Closes connection `id` after what was written to it.
-    void encerrar(quint64 id);
-    /// UI thread: writes the answer to connection `id`; false when it is gone.
-    bool enviar(quint64 id, const QByteArray &resposta);
-    /// Reading thread: sends `texto` to connection `origem` from the UI thread,
-    /// waiting for it; whether it was written.
-    bool enviarDaLeitura(quint64 origem, const QString &texto);
-    /// Reading thread: the answer a box sent again earned, to the connection that sent it again.
-    void responderReenvio(quint64 origem, const QString &caixa, const QString &resposta);
-
-    QString m_hostPermitido;
-    QList<QHostAddress> m_enderecosPermitidos;
-    QHash<quint64, Conexao> m_conexoes;  // UI thread only
-    quint64 m_proximoId = 1;
-    quint64 m_guardada = 0;     // UI thread: the connection a stop keeps for its answer
-    QString m_caixa;            // reading thread: the box in hand, until it is answered
-    quint64 m_origemCaixa = 0;  // reading thread: the connection of the box in hand
-    std::atomic<quint64> m_emAndamento{0};  // the same, for the UI thread's stop; 0 when none
-    QList<Reenvio> m_reenvios;  // reading thread: boxes sent again while another run has them
-    RespostaEsteira m_ultimaResposta;  // reading thread: the answer of the last box taken
-    QMetaObject::Connection m_aceite;
+protected:
+    std::unique_ptr<Enquadrador> novoEnquadrador() const override;
+    QString fimDaMensagem() const override { return QStringLiteral("\"g\""); }
+    QString caixaDaMensagem(CicloCaixa &ciclo, const QString &mensagem) override;
+    QString respostaDaCaixa(const CicloCaixa &ciclo, bool aceita) const override;
+    QString tomadaNoSilencio(const QString &mensagem) const override;
+    int silencioMs() const override { return kSilencioMs; }
 };
 
 } // namespace tervo

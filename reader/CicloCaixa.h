@@ -137,7 +137,8 @@ public:
     QString vMotivoEtiqueta;    ///< why the box's label did not print; empty when it did or there was none
     QString vIdErroRegistrado;  ///< rejected row written inside the box's transaction
     QVariant empresaDaPreEtiqueta;
-    QString idAlfa;
+    /// The pre-label as the controller named it, before it is looked up (for the station log).
+    QString preEtiquetaLida;
     std::shared_ptr<TEtiquetaConclusao> v_gera_etiqueta;
     /// The worker the box's labels run on (made at the first label), and its
     /// end on this thread, after the labels still queued.

@@ -1,6 +1,7 @@
 #include "ErrosEsteira.h"
 
 #include "DbError.h"
+#include "FormatSettings.h"
 
 #include <QLocale>
 
@@ -73,6 +74,18 @@ QString textoFalha(const std::exception &falha)
     QString causa = erro ? erro->message() : QString::fromLocal8Bit(falha.what());
     causa.replace(u'\r', u' ').replace(u'\n', u' ');
     return textoErro(ErroEsteira::E9999) + QStringLiteral(": ") + causa.simplified();
+}
+
+int codigoDaMensagem(const QVariant &mensagem)
+{
+    if (db::isNullValue(mensagem))
+        return 0;
+    const QString texto = mensagem.toString().trimmed();
+    if (!texto.contains(QLatin1String("ERROR")))
+        return 0;
+    bool ok = false;
+    const int codigo = texto.mid(6, 4).toInt(&ok);
+    return ok ? codigo : 0;
 }
 
 } // namespace tervo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FornecedoresEsteira.h"
 #include "Mailbox.h"
 
 #include <QString>
@@ -39,6 +40,8 @@ public:
     virtual const db::Query &modeloConsulta(const QString &nome) = 0;
     /// The workstation name shown by the window (any thread).
     virtual QString estacao() const = 0;
+    /// The conveyor vendors the window's runs can drive (UI thread).
+    virtual const TabelaFornecedores &fornecedores() const { return fornecedoresEsteira(); }
 
     // Mailboxes (any thread).
     virtual Mailbox &vRetornoComPortLeitor() = 0;

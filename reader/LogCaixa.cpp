@@ -50,7 +50,7 @@ void registrarCaixaNoLog(CicloCaixa &c, const CanalEsteira &canal, double linhaS
     if (!lcCaixa().isInfoEnabled())
         return;
     const QString codigo = c.vERRO.isEmpty() ? QStringLiteral("200") : c.vERRO.section(u':', 0, 0).trimmed();
-    const QString preEtiqueta = !c.FNumeroCaixa.isEmpty() ? c.FNumeroCaixa : c.idAlfa;
+    const QString preEtiqueta = !c.FNumeroCaixa.isEmpty() ? c.FNumeroCaixa : c.preEtiquetaLida;
     QString linha = QStringLiteral("linha=%1 pre-etiqueta=%2 codigo=%3 resposta=%4 lote-entrada=%5 caixa=%6 "
                                    "impressora=%7 etiqueta=%8")
                         .arg(QString::number(c.vLinhaProducao > 0 ? c.vLinhaProducao : linhaSelecionada, 'f', 0), ou(preEtiqueta), ou(codigo),

@@ -24,6 +24,8 @@ TThreadLeitura::TThreadLeitura(JanelaProducao &janela) : m_janela(janela)
     linha.ParamByName(QStringLiteral("id_linha_producao")) = linhaSelecionada;
     linha.Open();
     m_canal = criarCanalEsteira(vEsteira, m_janela);
+    if (!m_canal)
+        throw AbortarInicio{};
     m_ciclo->exigePecas = m_canal->exigePecas();
     m_ciclo->verificaQuantidadeProduzida = m_canal->verificaQuantidadeProduzida();
     m_canal->abrir(*m_ciclo, linha, this);

@@ -47,6 +47,7 @@ void CicloCaixa::LimpaDadosCaixa()
     FPesoUN.clear();
     FSequencialProduto.clear();
     FRetorno.clear();
+    preEtiquetaLida.clear();
     layout_padrao = true;
     data_producao = QVariant();
     data_Validade = QVariant();

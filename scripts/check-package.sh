@@ -12,7 +12,7 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 [ "$(basename "$deb")" = "tervo-producao_${version}_amd64.deb" ] || fail "nome inesperado: $(basename "$deb")"
 
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for f in ./usr/bin/tervo-host ./usr/bin/tervo-sim-torfresma ./usr/bin/tervo-sim-aplipack ./usr/bin/tervo-sim-periferico \
+for f in ./usr/bin/tervo-host ./usr/bin/tervo-sim-esteira ./usr/bin/tervo-sim-periferico \
          ./usr/lib/tervo-producao/libtervo_producao.so ./usr/share/applications/tervo-producao.desktop \
          ./usr/share/icons/hicolor/scalable/apps/tervo-producao.svg ./usr/share/man/man1/tervo-host.1.gz; do
   grep -qx -- "$f" <<<"$files" || fail "falta $f no pacote"

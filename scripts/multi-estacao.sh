@@ -99,7 +99,7 @@ sims=()
 for k in $(seq 1 "$stations"); do
   (
     start=$(date +%s%N)
-    "$bin/tervo-sim-torfresma" --port $((portbase + k)) --count "$boxes" --first "${first[$k]}" --bad-every 0 \
+    "$bin/tervo-sim-esteira" --protocolo torfresma --port $((portbase + k)) --count "$boxes" --first "${first[$k]}" --bad-every 0 \
       --rate 1000 --timeout 60000 --medir >"$work/sim-$k.log" 2>&1
     echo "$start $(date +%s%N)" >"$work/tempo-$k"
   ) &

@@ -37,7 +37,7 @@ if [ "$line" = 9 ] && [ "$boxes" -gt 0 ]; then
   grep -q '^ouvindo em' "$var/simulador-asuan.log" || { echo "O simulador do CLP Asuan não abriu a porta 4841 em 30 s." >&2; exit 1; }
   echo "Simulador do CLP Asuan: caixas em $var/simulador-asuan.log"
 elif [ "$boxes" -gt 0 ]; then
-  "$bin/tervo-sim-torfresma" --port 5101 --count "$boxes" --rate 2 --first "$(( 56789 + RANDOM % 100 ))" \
+  "$bin/tervo-sim-esteira" --protocolo torfresma --port 5101 --count "$boxes" --rate 2 --first "$(( 56789 + RANDOM % 100 ))" \
     > "$var/simulador-torfresma.log" 2>&1 &
   sim_pid=$!
   echo "Simulador da esteira Torfresma: respostas em $var/simulador-torfresma.log"

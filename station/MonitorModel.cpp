@@ -30,18 +30,6 @@ const ColunaMonitor kColunas[] = {
 
 } // namespace
 
-int codigoDaMensagem(const QVariant &mensagem)
-{
-    if (db::isNullValue(mensagem))
-        return 0;
-    const QString texto = mensagem.toString().trimmed();
-    if (!texto.contains(QLatin1String("ERROR")))
-        return 0;
-    bool ok = false;
-    const int codigo = texto.mid(6, 4).toInt(&ok);
-    return ok ? codigo : 0;
-}
-
 MonitorModel::MonitorModel(QObject *parent) : QAbstractTableModel(parent) { retranslate(); }
 
 void MonitorModel::retranslate()

@@ -2,6 +2,7 @@
 
 #include "Backend.h"
 #include "CelulasMonitor.h"
+#include "ErrosEsteira.h"
 #include "TotaisDia.h"
 
 #include <QAbstractTableModel>
@@ -85,10 +86,6 @@ private:
 
 /// Reads a "yyyymmddhhmiss" text; false when it is not one.
 bool lerDataCompacta(QStringView texto, QDate &dia, QTime &hora);
-
-/// The legend's code of a monitor message: the four digits after "ERROR_",
-/// 0 when there are none. Only texts that contain "ERROR" have one.
-int codigoDaMensagem(const QVariant &mensagem);
 
 /// Column widths, formats and view options of the monitor grid.
 void configurarGradeMonitor(QTableView &grade);

@@ -330,7 +330,10 @@ void TF_ProducaoAutomatizada::FormShow()
         m_empresa.First();
         cbLinhaProducao->setCurrentIndex(-1);  // the list shows no line until the operator picks one
     }
-    m_tituloAsuan = m_empresa.FieldByName(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")).AsString() == QLatin1String("Asuan");
+    // The vendor as the run will take it: trimmed and in any case.
+    const FornecedorEsteira *fornecedor =
+        acharFornecedor(m_fornecedores, m_empresa.FieldByName(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")).AsString());
+    m_tituloAsuan = fornecedor && fornecedor->nome == QLatin1String("Asuan");
     retranslateUi();
     AtualizarBotaoInicio();
     edtDataProducao->setDate(DataServidor().date());

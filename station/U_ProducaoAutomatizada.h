@@ -123,6 +123,9 @@ public:
     db::Query &Q_ValidaTodasLinhasAplipack() override { return m_aplipack; }
     const db::Query &modeloConsulta(const QString &nome) override;
     QString estacao() const override;
+    const TabelaFornecedores &fornecedores() const override { return m_fornecedores; }
+    /// The vendors later runs can drive, in place of the station's own (a controller under test).
+    void usarFornecedores(TabelaFornecedores tabela) { m_fornecedores = std::move(tabela); }
     Mailbox &vRetornoComPortLeitor() override { return m_comPortLeitor; }
     Mailbox &vRetornoComPortBalanca() override { return m_comPortBalanca; }
     Mailbox &vRetornossClientBalanca() override { return m_clientBalanca; }
@@ -166,6 +169,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    TabelaFornecedores m_fornecedores = fornecedoresEsteira();
     void montarTela();
     void retranslateUi();
     void edtprogressoChange();

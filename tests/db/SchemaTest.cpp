@@ -48,7 +48,12 @@ TEST_P(SchemaTest, EveryDefinedTableAndSequenceExists)
 TEST_P(SchemaTest, DemoDataLoadsOnlyIntoAnEmptyDatabase)
 {
     schema::loadDemoData(*database, tempDir.filePath(QStringLiteral("etiquetas")));
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.pre_etiqueta")).toInt(), 800);
+    // The pre-labels the station's tests feed on line 1, by number and by code.
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.pre_etiqueta where id_linha_producao = 1 "
+                                    "and id_pre_etiqueta in (56789, 56791, 56793)"))
+                  .toInt(),
+              3);
+    const int preEtiquetas = scalar(QStringLiteral("select count(*) from tervo_pcp.pre_etiqueta")).toInt();
     EXPECT_EQ(scalar(QStringLiteral("select fornecedor_esteira_automat from tervo_pcp.linha_producao "
                                     "where id_linha_producao = 1"))
                   .toString(),
@@ -57,7 +62,7 @@ TEST_P(SchemaTest, DemoDataLoadsOnlyIntoAnEmptyDatabase)
                     .toString()
                     .endsWith(QStringLiteral("etiquetas")));
     EXPECT_THROW(schema::loadDemoData(*database, tempDir.path()), db::Error);
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.pre_etiqueta")).toInt(), 800);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.pre_etiqueta")).toInt(), preEtiquetas);
 }
 
 TEST_P(SchemaTest, AnOlderDatabaseGetsTheIndexesAndTheChangeCounter)

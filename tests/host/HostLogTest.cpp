@@ -58,7 +58,7 @@ TEST_P(HostLogTest, OneLinePerBoxWithItsCodeAndNoPassword)
                                    QStringLiteral("--modeless"), QStringLiteral("--log-level"), QStringLiteral("info")});
     ASSERT_TRUE(host.waitForStarted(5000));
     QProcess sim;
-    sim.start(bin("tervo-sim-torfresma"), {QStringLiteral("--port"), QString::number(port), QStringLiteral("--count"),
+    sim.start(bin("tervo-sim-esteira"), {QStringLiteral("--protocolo"), QStringLiteral("torfresma"), QStringLiteral("--port"), QString::number(port), QStringLiteral("--count"),
                                            QStringLiteral("6"), QStringLiteral("--rate"), QStringLiteral("20"),
                                            QStringLiteral("--bad-every"), QStringLiteral("3"), QStringLiteral("--timeout"),
                                            QStringLiteral("15000")});

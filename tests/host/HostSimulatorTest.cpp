@@ -45,7 +45,7 @@ TEST_P(HostSimulatorTest, TorfresmaControllerSimulator)
          {{QStringLiteral("p"), int(port)}});
     iniciarHost(host);
     QProcess sim;
-    sim.start(bin("tervo-sim-torfresma"), {QStringLiteral("--port"), QString::number(port), QStringLiteral("--count"),
+    sim.start(bin("tervo-sim-esteira"), {QStringLiteral("--protocolo"), QStringLiteral("torfresma"), QStringLiteral("--port"), QString::number(port), QStringLiteral("--count"),
                                            QStringLiteral("6"), QStringLiteral("--rate"), QStringLiteral("20"),
                                            QStringLiteral("--bad-every"), QStringLiteral("3"), QStringLiteral("--timeout"),
                                            QStringLiteral("15000")});
@@ -70,7 +70,7 @@ TEST_P(HostSimulatorTest, TorfresmaControllerThatSendsAgainThroughRecyclesEveryS
     iniciarHost(host);
     qunsetenv("TERVO_RECICLAGEM_SEGUNDOS");
     QProcess sim;
-    sim.start(bin("tervo-sim-torfresma"), {QStringLiteral("--port"), QString::number(port), QStringLiteral("--count"),
+    sim.start(bin("tervo-sim-esteira"), {QStringLiteral("--protocolo"), QStringLiteral("torfresma"), QStringLiteral("--port"), QString::number(port), QStringLiteral("--count"),
                                            QStringLiteral("120"), QStringLiteral("--rate"), QStringLiteral("25"),
                                            QStringLiteral("--bad-every"), QStringLiteral("0"), QStringLiteral("--timeout"),
                                            QStringLiteral("90000"), QStringLiteral("--reenviar")});
@@ -91,7 +91,7 @@ TEST_P(HostSimulatorTest, AplipackServerSimulator)
                         "host_automatizacao = '127.0.0.1', port_automatizacao = :p where id_linha_producao = 1"),
          {{QStringLiteral("p"), int(port)}});
     QProcess sim;
-    sim.start(bin("tervo-sim-aplipack"), {QStringLiteral("--port"), QString::number(port), QStringLiteral("--count"),
+    sim.start(bin("tervo-sim-esteira"), {QStringLiteral("--protocolo"), QStringLiteral("aplipack"), QStringLiteral("--port"), QString::number(port), QStringLiteral("--count"),
                                           QStringLiteral("3"), QStringLiteral("--rate"), QStringLiteral("3")});
     ASSERT_TRUE(sim.waitForReadyRead(5000));  // listening
     iniciarHost(host);

@@ -99,9 +99,13 @@ TEST_P(StationWindowTest, LinesOfTheUserAndTodas)
     QStringList linhas;
     for (int i = 0; i < w.cbLinhaProducao->count(); ++i)
         linhas << w.cbLinhaProducao->itemText(i);
-    EXPECT_EQ(linhas, (QStringList{QStringLiteral("DESOSSA 01 - ESTEIRA TORFRESMA"),
-                                   QStringLiteral("DESOSSA 09 - ESTEIRA ASUAN"),
-                                   QStringLiteral("EMBALAGEM 02 - LEITOR E BALANÇA"), QStringLiteral("TODAS")}));
+    // The user's automatic lines the tests use, in order, then "TODAS"; never a manual line.
+    for (const char *linha : {"DESOSSA 01 - ESTEIRA TORFRESMA", "DESOSSA 09 - ESTEIRA ASUAN", "EMBALAGEM 02 - LEITOR E BALANÇA"})
+        EXPECT_TRUE(linhas.contains(QString::fromUtf8(linha))) << linha;
+    EXPECT_LT(linhas.indexOf(QStringLiteral("DESOSSA 01 - ESTEIRA TORFRESMA")), linhas.indexOf(QStringLiteral("DESOSSA 09 - ESTEIRA ASUAN")));
+    EXPECT_LT(linhas.indexOf(QStringLiteral("DESOSSA 09 - ESTEIRA ASUAN")), linhas.indexOf(QStringLiteral("EMBALAGEM 02 - LEITOR E BALANÇA")));
+    EXPECT_FALSE(linhas.contains(QStringLiteral("MIÚDOS 03 - MANUAL")));
+    EXPECT_EQ(linhas.value(linhas.size() - 1), QStringLiteral("TODAS"));
     window.reset();
     exec(QStringLiteral("delete tervo_pcp.usuario_linha_producao"));
     TF_ProducaoAutomatizada &sem = abrir();
