@@ -105,7 +105,10 @@ bool ConexoesImpressora::precisaStatus(const QString &destino, std::chrono::mill
 void ConexoesImpressora::anotarStatus(const QString &destino, const std::optional<StatusZebra> &status)
 {
     Situacao &s = m_situacao[destino];
-    s.status = status;
+    // A printer that reported a fault stays down until it reports ready: an answer
+    // that did not come (or came cut short) is no news of the fault's end.
+    if (status || !s.status || !s.status->falha())
+        s.status = status;
     s.uso = std::chrono::steady_clock::now();
     s.etiquetaFalhou = false;
 }

@@ -73,6 +73,12 @@ TEST_P(PrinterStatusTest, EachFaultStopsTheLabelsUntilThePrinterIsReady)
         EXPECT_EQ(lotes(), lotesAntes);
         ASSERT_TRUE(test::pumpUntil([&] { return status().contains(QString::fromUtf8(f.texto)); }))
             << status().toStdString();
+        // An answer that does not come is no news of the fault's end.
+        test::TcpSink::Status calada = f.status;
+        calada.responde = false;
+        printer.definirStatus(calada);
+        EXPECT_EQ(answer(controller, caixa(base + 3)), rejeitada);
+        EXPECT_EQ(printer.received().size(), antes) << "a label went to a printer last heard in a fault";
         // Ready again: the next box is labelled and the status line clears.
         printer.definirStatus({});
         EXPECT_EQ(answer(controller, caixa(base + 2)), aceita);
