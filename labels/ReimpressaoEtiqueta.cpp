@@ -66,6 +66,8 @@ ResultadoReimpressao ReimprimirEtiqueta(const QString &banco, const PedidoReimpr
     if (!original || original->dados.isEmpty())
         throw db::Error(QStringLiteral("Etiqueta não encontrada no arquivo de etiquetas."));
     const QString porta = pedido.porta.trimmed().isEmpty() ? original->porta : pedido.porta.trimmed();
+    if (porta != original->porta && !pedido.portasPermitidas.contains(porta))
+        throw db::Error(QStringLiteral("A impressora %1 não é uma impressora da estação.").arg(porta));
 
     ResultadoReimpressao r;
     try {

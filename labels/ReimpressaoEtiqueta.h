@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tervo {
 
@@ -10,6 +11,9 @@ namespace tervo {
 struct PedidoReimpressao {
     double idEtiquetaArquivo = 0;  ///< the archived label
     QString porta;                 ///< where to; empty: where it went the first time
+    /// The station's printers: a reprint goes to one of them or where the label
+    /// went first, never to a file or host the user types.
+    QStringList portasPermitidas;
     QString motivo;
     QString usuario;
     QString estacao;
@@ -27,7 +31,8 @@ struct ResultadoReimpressao {
 bool PodeReimprimirEtiqueta(const QString &banco, const QString &usuario, const QString &estacao);
 
 /// Refused with a db::Error, before anything is sent or written, when the
-/// user may not, the reason is blank or the label is not in the archive.
+/// user may not, the reason is blank, the printer is not one of the station's
+/// or the label is not in the archive.
 /// Otherwise sends the archived bytes, archives them as a reprint and writes
 /// the audit row with the outcome; a printer failure is in the result.
 ResultadoReimpressao ReimprimirEtiqueta(const QString &banco, const PedidoReimpressao &pedido);

@@ -38,7 +38,7 @@ TF_EtiquetaCaixa::TF_EtiquetaCaixa(QWidget *parent, Contexto contexto) : QDialog
     lblDados->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     cbImpressora = new QComboBox(this);
-    cbImpressora->setEditable(true);  // another printer than the station's, by its port
+    cbImpressora->setEditable(false);  // the station's printers only: no file or host typed in
     cbImpressora->addItems(m_contexto.impressoras);
     edtMotivo = new QLineEdit(this);
     edtMotivo->setPlaceholderText(tr("borrada, rasgada, enroscou..."));
@@ -113,6 +113,7 @@ void TF_EtiquetaCaixa::Reimprimir()
     PedidoReimpressao pedido;
     pedido.idEtiquetaArquivo = m_etiqueta->id;
     pedido.porta = cbImpressora->currentText().trimmed();
+    pedido.portasPermitidas = m_contexto.impressoras;
     pedido.motivo = edtMotivo->text();
     pedido.usuario = m_contexto.usuario;
     pedido.estacao = m_contexto.estacao;

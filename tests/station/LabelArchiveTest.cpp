@@ -18,6 +18,8 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -121,7 +123,9 @@ TEST_P(LabelArchiveTest, KeepsTheBytesThePrinterGotBoxByBoxAndAReprintToo)
     test::TcpSink outra;
     const QString antes = livros();
     const double original = ArquivoEtiquetas::daCaixa(banco, numeros[1])->id;
-    const ResultadoReimpressao r = ReimprimirEtiqueta(banco, pedido(original, outra.url(), QStringLiteral("supervisor")));
+    PedidoReimpressao paraOutra = pedido(original, outra.url(), QStringLiteral("supervisor"));
+    paraOutra.portasPermitidas = {printer.url(), outra.url()};  // the station's two printers
+    const ResultadoReimpressao r = ReimprimirEtiqueta(banco, paraOutra);
     EXPECT_TRUE(r.impressa) << r.falha.toStdString();
     ASSERT_TRUE(outra.waitFor(1));
     EXPECT_EQ(outra.received(), QList<QByteArray>{recebidas[1]});
@@ -163,8 +167,14 @@ TEST_P(LabelArchiveTest, AReprintWithoutPermissionOrReasonIsRefusedAndWritesNoth
     exec(QStringLiteral("insert into tervo_pcp.usuario_reimpressao_etiqueta (estacao, usuario) values ('ESTACAO01', 'SUPERVISOR')"));
     PedidoReimpressao semMotivo = pedido(id, printer.url(), QStringLiteral("SUPERVISOR"));
     semMotivo.motivo = QStringLiteral("  ");
+    // An allowed user, a reason, but a file or a host that is no printer of the station.
+    const QString arquivo = tempDir.filePath(QStringLiteral("nao-e-impressora"));
+    QFile(arquivo).open(QIODevice::WriteOnly);
+    PedidoReimpressao paraArquivo = pedido(id, arquivo, QStringLiteral("SUPERVISOR"));
+    paraArquivo.portasPermitidas = {printer.url()};
+    PedidoReimpressao paraHost = pedido(id, QStringLiteral("tcp://192.0.2.1:9100"), QStringLiteral("SUPERVISOR"));
     const PedidoReimpressao recusados[] = {pedido(id, printer.url(), QStringLiteral("OPERADOR")),
-                                           pedido(id, printer.url(), QString()), semMotivo};
+                                           pedido(id, printer.url(), QString()), semMotivo, paraArquivo, paraHost};
     for (const PedidoReimpressao &p : recusados) {
         SCOPED_TRACE(p.usuario.toStdString());
         EXPECT_THROW(ReimprimirEtiqueta(banco, p), db::Error);
@@ -172,6 +182,7 @@ TEST_P(LabelArchiveTest, AReprintWithoutPermissionOrReasonIsRefusedAndWritesNoth
     EXPECT_FALSE(PodeReimprimirEtiqueta(banco, QStringLiteral("OPERADOR"), QStringLiteral("ESTACAO01")));
     EXPECT_TRUE(PodeReimprimirEtiqueta(banco, QStringLiteral("supervisor"), QStringLiteral("estacao01")));
     EXPECT_EQ(printer.received().size(), 1);
+    EXPECT_EQ(QFileInfo(arquivo).size(), 0) << "the file was written over";
     EXPECT_EQ(arquivadas(QStringLiteral("R")), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.reimpressao_etiqueta")), 0);
 }
