@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QEventLoop>
+#include <QPointer>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -129,12 +130,16 @@ void TF_EtiquetaCaixa::Reimprimir()
         }
     }));
     btnReimprimir->setEnabled(false);
+    // The window may be closed (and deleted) while it waits: nothing of it is touched then.
+    const QPointer<TF_EtiquetaCaixa> viva(this);
     QEventLoop espera;
     connect(trabalho.get(), &QThread::finished, &espera, &QEventLoop::quit);
     trabalho->start();
     if (!trabalho->isFinished())
         espera.exec();
     trabalho->wait();
+    if (!viva)
+        return;
     btnReimprimir->setEnabled(true);
     const auto &[r, recusa] = *resultado;
     if (!recusa.isEmpty())
