@@ -95,7 +95,8 @@ void PainelTotais::retranslate() { escrever(); }
 
 void PainelTotais::escrever()
 {
-    const QLocale local;
+    // As the grid writes its weights, so that the two read alike side by side.
+    static const QLocale local(QLocale::Portuguese, QLocale::Brazil);
     lblAceitas->setText(tr("Aceitas: %1").arg(local.toString(m_totais.aceitas())));
     lblRejeitadas->setText(tr("Rejeitadas: %1").arg(local.toString(m_totais.rejeitadas())));
     QStringList codigos;

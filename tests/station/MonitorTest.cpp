@@ -300,7 +300,7 @@ TEST_P(MonitorTest, TheDaysTotalsFollowBoxesRejectionsAndACancellationAsAWholeRe
     registro(6, hoje, 2, QStringLiteral("ERROR_0004: another line's"));
     window->btnatualizarClick();
 
-    const QLocale local;
+    const QLocale local(QLocale::Portuguese, QLocale::Brazil);  // as the grid writes its weights
     PainelTotais &p = *window->pnTotais;
     const auto codigos = [&] { return p.lblRejeitadas->toolTip(); };
     EXPECT_EQ(p.lblAceitas->text(), QStringLiteral("Aceitas: 2"));
