@@ -82,13 +82,19 @@ void verificarCampos(const QStringList &f)
             return std::nullopt;
         return s.toULongLong();
     };
-    const auto produto = numero(f[0], 9), pre = numero(f[1], 10), pecas = numero(f[3], 3);
+    const auto produto = numero(f[0], 9), pre = numero(f[1], 10);
+    const auto pecas = numero(f[3], 2), pecasLidas = numero(f[3], int(f[3].size()));
     if (!produto || !pre) {
         FUZZ_CHECK(m.erro == ErroEsteira::E0001);
         return;
     }
-    if (!pecas || *pecas > 99) {
+    // A count not read at all, and one read but past what a box carries.
+    if (!pecasLidas) {
         FUZZ_CHECK(m.erro == ErroEsteira::E0010);
+        return;
+    }
+    if (!pecas) {
+        FUZZ_CHECK(m.erro == ErroEsteira::E0012);
         return;
     }
     if (m.erro) {

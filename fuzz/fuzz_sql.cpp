@@ -60,6 +60,14 @@ bool subsequencia(const QStringList &parte, const QStringList &todo)
     return i == parte.size();
 }
 
+/// Whether every text of `parte` appears in `todo`, as often, in any order.
+bool contidos(QStringList parte, const QStringList &todo)
+{
+    for (const QString &s : todo)
+        parte.removeOne(s);
+    return parte.isEmpty();
+}
+
 /// The translation, or the error that refused it (the dialect refuses what it cannot honour).
 struct Traducao {
     QVector<PreparedStatement> comandos;
@@ -134,11 +142,13 @@ void verificarTraducao(const QString &sql, const QStringList &literaisEntrada)
                 FUZZ_CHECK(p.isEmpty() || proprios.count(p) == 1);
             literaisSaida += literais(a[i].text);
         }
-        // Text inside string literals is never changed, dropped or reordered.
+        // Text inside string literals is never changed, dropped or reordered; only
+        // DECODE, whose subject is evaluated once ahead of its cases, moves it.
         // (A literal left open to the end of the text is no literal: the
         // statement is wrong whatever the translation makes of it.)
         if (ta.erro.isEmpty() && fechados(literaisEntrada))
-            FUZZ_CHECK(subsequencia(literaisEntrada, literaisSaida));
+            FUZZ_CHECK(sql.contains(u"decode", Qt::CaseInsensitive) ? contidos(literaisEntrada, literaisSaida)
+                                                                    : subsequencia(literaisEntrada, literaisSaida));
     }
 }
 

@@ -48,7 +48,7 @@ struct CaixaMontada {
 };
 /// Checks each field for digits and width and lays them out: product and
 /// pre-label zero-padded (ERROR_0001 when they do not fit), pieces in three
-/// (ERROR_0010), the grams and "g" (ERROR_0002). Values (a zero weight, say)
+/// (ERROR_0010 when no count was read, ERROR_0012 past 99), the grams and "g" (ERROR_0002). Values (a zero weight, say)
 /// are the cycle's checks, in their order.
 CaixaMontada montarCaixa(const CamposCaixa &campos);
 

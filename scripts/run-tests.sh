@@ -10,7 +10,11 @@ if [ "${1:-}" = "--sanitize" ]; then sanitize=${2:?address or thread}; fi
 "$root/scripts/install-deps.sh"
 
 build=${TERVO_BUILD_DIR:-$root/build${sanitize:+-$sanitize}}
-TERVO_BUILD_DIR=$build "$root/scripts/build.sh" -DTERVO_BUILD_TESTS=ON -DTERVO_SANITIZE="$sanitize"
+# Under a sanitizer -O1 and line tables only: a report needs no more, and the
+# instrumented build at -O2 -g takes three times as long to compile.
+flags=()
+[ -n "$sanitize" ] && flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
+TERVO_BUILD_DIR=$build "$root/scripts/build.sh" -DTERVO_BUILD_TESTS=ON -DTERVO_SANITIZE="$sanitize" "${flags[@]}"
 
 pgdir=$(mktemp -d /tmp/tervo-pg.XXXXXX)
 chmod 755 "$pgdir"
