@@ -12,8 +12,9 @@ struct TParametrizacaoPeriferico;
 
 namespace tervo::check {
 
-// The device items of the report, each read-only: ports are opened and
-// closed, connections made and dropped, nothing is written to a device.
+// The device items of the report: ports are opened and closed, connections
+// made and dropped; nothing is written to a device but a network printer's
+// status question and the test label asked for.
 
 /// A controller that connects to the station: the station must be able to listen on `porta`.
 ItemVerificacao portaEscutaLivre(const QString &rotulo, const QString &fornecedor, int porta);
@@ -28,11 +29,11 @@ ItemVerificacao portaSerialAbre(const QString &rotulo, const QString &nome);
 ItemVerificacao balancaEnviaPacote(const TParametrizacaoPeriferico &r, int esperaMs);
 /// A printer port is reachable in the form the station prints to it.
 ItemVerificacao impressoraAcessivel(const QString &rotulo, const QString &porta);
-/// Sends one test label to the port.
 /// What a network printer says of itself (~HS): ready, a fault that keeps
 /// labels back, or no answer (status unknown: labels go on as they would).
 /// Nothing for other ports.
 std::optional<ItemVerificacao> statusImpressora(const QString &rotulo, const QString &porta);
+/// Sends one test label to the port.
 ItemVerificacao etiquetaDeTeste(const QString &rotulo, const QString &porta);
 
 } // namespace tervo::check

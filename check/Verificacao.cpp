@@ -143,15 +143,21 @@ void verificarLinhas(const OpcoesVerificacao &o, const QString &servidorOpc, con
                          QStringLiteral("corrija fornecedor_esteira_automat da linha; previstos: ") + nomesDosFornecedores(tabela)));
             continue;
         }
+        // A controller that does not answer yet: the line can be tried with its stand-in.
+        const auto comSimulador = [&](ItemVerificacao i) {
+            if (!i.ok && !f->simulador.isEmpty())
+                i.dica += QStringLiteral("; para ensaiar a linha sem a esteira: ") + f->simulador;
+            return i;
+        };
         switch (f->transporte) {
         case TransporteEsteira::ServidorTcp:
             relatar(portaEscutaLivre(rotulo, f->nome, l.porta));
             break;
         case TransporteEsteira::ClienteTcp:
-            relatar(servidorAcessivel(rotulo, f->nome, l.host, l.porta));
+            relatar(comSimulador(servidorAcessivel(rotulo, f->nome, l.host, l.porta)));
             break;
         case TransporteEsteira::Opc:
-            relatar(servidorOpcAcessivel(rotulo, servidorOpc));
+            relatar(comSimulador(servidorOpcAcessivel(rotulo, servidorOpc)));
             break;
         case TransporteEsteira::LeitorBalanca:
             if (!leitorVerificado) {

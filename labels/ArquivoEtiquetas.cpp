@@ -105,12 +105,27 @@ int diasRetencao(const QString &banco, const QString &estacao)
     return dias > 0 ? int(dias) : kDiasPadrao;
 }
 
-int purgar(const QString &banco, int dias)
+int purgar(const QString &banco, const QString &estacao, int dias)
 {
+    // Ids grow with time: the oldest label's id bounds a step to kLotePurga ids.
+    db::Query primeira(banco);
+    primeira.Add(QStringLiteral("select min(a.id_etiqueta_arquivo) id"));
+    primeira.Add(QStringLiteral("  from tervo_pcp.etiqueta_arquivo a"));
+    primeira.Add(QStringLiteral(" where a.data_envio < trunc(sysdate) - :dias"));
+    primeira.Add(QStringLiteral("   and upper(a.estacao) = upper(:estacao)"));
+    primeira.ParamByName(QStringLiteral("dias")) = double(dias);
+    primeira.ParamByName(QStringLiteral("estacao")) = estacao;
+    primeira.Open();
+    if (primeira.IsEmpty() || primeira.FieldByName(QStringLiteral("id")).IsNull())
+        return 0;
     db::Query q(banco);
     q.Add(QStringLiteral("delete from tervo_pcp.etiqueta_arquivo"));
     q.Add(QStringLiteral(" where data_envio < trunc(sysdate) - :dias"));
+    q.Add(QStringLiteral("   and upper(estacao) = upper(:estacao)"));
+    q.Add(QStringLiteral("   and id_etiqueta_arquivo < :ate"));
     q.ParamByName(QStringLiteral("dias")) = double(dias);
+    q.ParamByName(QStringLiteral("estacao")) = estacao;
+    q.ParamByName(QStringLiteral("ate")) = primeira.FieldByName(QStringLiteral("id")).AsFloat() + kLotePurga;
     q.ExecSQL();
     return int(q.RowsAffected());
 }

@@ -46,8 +46,12 @@ std::optional<EtiquetaArquivada> daCaixa(const QString &banco, const QString &nu
 /// The station's retention in days (`dias_arquivo_etiqueta` of its
 /// parameters; kDiasPadrao when empty or not positive).
 int diasRetencao(const QString &banco, const QString &estacao);
-/// Deletes labels archived more than `dias` days before today; returns how many.
-int purgar(const QString &banco, int dias);
+/// Labels one purge step deletes at most: a step holds the database a moment only.
+constexpr int kLotePurga = 500;
+/// Deletes up to kLotePurga of the labels `estacao` archived more than `dias`
+/// days before today (the oldest first); returns how many. Other stations'
+/// labels follow their own retention.
+int purgar(const QString &banco, const QString &estacao, int dias);
 
 } // namespace ArquivoEtiquetas
 

@@ -239,7 +239,8 @@ Falhas enviarTcp(const QString &porta, const QByteArray &dados)
             mantidas->anotarEtiqueta(destino, false);
         return {{Etapa::Abertura, causa}};
     }
-    if (mantidas && mantidas->precisaStatus(destino, mantidas->ocioso())) {
+    // Only a ZPL printer is asked: another kind could print the question as text.
+    if (mantidas && dados.contains("^XA") && mantidas->precisaStatus(destino, mantidas->ocioso())) {
         atualizarStatus(*mantidas, destino, *socket);
         // A paused printer, or one without paper, takes a label and prints nothing.
         if (const std::optional<StatusZebra> status = mantidas->status(destino); status && status->falha()) {

@@ -41,6 +41,38 @@ void TrabalhadorEtiqueta::executar(std::function<void()> tarefa)
     m_fila->cv.notify_all();
 }
 
+namespace {
+
+/// One step of `executarAosPoucos`, queuing itself again while there is more.
+template <class Fila>
+struct Passo {
+    std::function<bool()> passo;
+    std::weak_ptr<Fila> fila;
+
+    void operator()() const
+    {
+        if (!passo())
+            return;
+        const std::shared_ptr<Fila> f = fila.lock();
+        if (!f)
+            return;
+        {
+            std::lock_guard lock(f->mutex);
+            if (f->fim)
+                return;
+            f->tarefas.push_back(*this);
+        }
+        f->cv.notify_all();
+    }
+};
+
+} // namespace
+
+void TrabalhadorEtiqueta::executarAosPoucos(std::function<bool()> passo)
+{
+    executar(Passo<Fila>{std::move(passo), m_fila});
+}
+
 int TrabalhadorEtiqueta::ociosaMs()
 {
     bool ok = false;

@@ -28,6 +28,10 @@ public:
 
     /// Queues `tarefa` for the worker's thread. It must not throw.
     void executar(std::function<void()> tarefa);
+    /// Queues `passo`, and again behind whatever was queued meanwhile as long as
+    /// it returns true and the worker is not ending: long work done a little at a
+    /// time between labels. It must not throw.
+    void executarAosPoucos(std::function<bool()> passo);
 
     /// How long a kept printer connection stays open without a label:
     /// `TERVO_IMPRESSORA_OCIOSA_SEGUNDOS`, 10 s unless set.

@@ -173,20 +173,33 @@ void CicloCaixa::IniciarEtiquetas()
     auto status = std::make_shared<std::promise<std::optional<StatusZebra>>>();
     std::future<std::optional<StatusZebra>> resposta = status->get_future();
     // On the labels' thread, ahead of the first box: the printer's connection
-    // and status are that thread's, and the purge is off every box's path.
-    etiquetas().executar([porta, estacao, rede, status] {
+    // and status are that thread's.
+    etiquetas().executar([porta, rede, status] {
         std::optional<StatusZebra> s;
         if (rede)
             s = ConsultarStatusImpressora(porta);
         status->set_value(s);
+    });
+    // Each run (a recycle starts one every 25 minutes) purges the station's old
+    // labels a step at a time behind the boxes' labels: never on a box's path.
+    auto dias = std::make_shared<std::optional<int>>();
+    auto apagadas = std::make_shared<int>(0);
+    etiquetas().executarAosPoucos([estacao, dias, apagadas]() -> bool {
+        const QString banco = QStringLiteral("data_base");
         try {
-            const int dias = ArquivoEtiquetas::diasRetencao(QStringLiteral("data_base"), estacao);
-            if (const int apagadas = ArquivoEtiquetas::purgar(QStringLiteral("data_base"), dias))
+            if (!*dias)
+                *dias = ArquivoEtiquetas::diasRetencao(banco, estacao);
+            if (const int n = ArquivoEtiquetas::purgar(banco, estacao, **dias)) {
+                *apagadas += n;
+                return true;
+            }
+            if (*apagadas)
                 qCInfo(lcDispositivo).noquote()
-                    << QStringLiteral("Arquivo de etiquetas: %1 etiquetas de mais de %2 dias apagadas").arg(apagadas).arg(dias);
+                    << QStringLiteral("Arquivo de etiquetas: %1 etiquetas de mais de %2 dias apagadas").arg(*apagadas).arg(**dias);
         } catch (const std::exception &falha) {
             qCWarning(lcDispositivo).noquote() << QStringLiteral("Arquivo de etiquetas não purgado: ") + textoFalha(falha);
         }
+        return false;
     });
     if (!rede)
         return;

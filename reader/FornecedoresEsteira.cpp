@@ -26,7 +26,7 @@ const TabelaFornecedores &fornecedoresEsteira()
          QStringLiteral("tervo-sim-esteira --protocolo torfresma")},
         {QStringLiteral("Aplipack"), TransporteEsteira::ClienteTcp, criar<CanalAplipack>,
          QStringLiteral("tervo-sim-esteira --protocolo aplipack")},
-        {QStringLiteral("Asuan"), TransporteEsteira::Opc, criar<CanalAsuan>, QStringLiteral("tools/simulador-asuan")},
+        {QStringLiteral("Asuan"), TransporteEsteira::Opc, criar<CanalAsuan>, QStringLiteral("node tools/simulador-asuan/simulador.js (do código-fonte)")},
         {QString(), TransporteEsteira::LeitorBalanca, criar<CanalLeitorBalanca>, QStringLiteral("tervo-sim-periferico")},
     };
     return tabela;

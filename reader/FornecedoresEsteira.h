@@ -26,7 +26,7 @@ struct FornecedorEsteira {
     QString nome;  ///< as the line names it in FORNECEDOR_ESTEIRA_AUTOMAT
     TransporteEsteira transporte;
     std::function<std::unique_ptr<CanalEsteira>(JanelaProducao &)> criar;
-    QString simulador;  ///< what stands in for the controller in tests and demos
+    QString simulador;  ///< what stands in for the controller (the check's hint when it does not answer)
 };
 using TabelaFornecedores = QList<FornecedorEsteira>;
 

@@ -29,8 +29,12 @@ insert into tervo_pec.parametros (codigo_empresa, habilitado_ue) values (1, 0);
 insert into tervo_ven.layout_exp (id_layout_exp, descricao, novo_layout, ativo, id_idioma, sql, layout_etiqueta, layout_etiqueta_300dpi, layout_etiqueta_600dpi)
   values (1, 'Etiqueta testeira de caixa (ZPL)', 1, 1, 14,
 'select p.codigo_produto, p.descricao descricao_produto, e.razao_social, e.sif,
-       :NUMERO_CAIXA numero_caixa, :PESO_LIQUIDO peso_liquido, :PESO_BRUTO peso_bruto,
-       :DATA_PRODUCAO data_producao, :DATA_VALIDADE data_validade, :QUANTIDADE quantidade
+       :NUMERO_CAIXA numero_caixa, :PESO_LIQUIDO peso_liquido,
+       nvl((select max(le.peso + le.tara_total) from tervo_pcp.lote_entrada le
+             where le.numero_caixa = :NUMERO_CAIXA and le.cancelado = 0), :PESO_BRUTO) peso_bruto,
+       :DATA_PRODUCAO data_producao, :DATA_VALIDADE data_validade,
+       nvl((select max(le.quantidade) from tervo_pcp.lote_entrada le
+             where le.numero_caixa = :NUMERO_CAIXA and le.cancelado = 0), :QUANTIDADE) quantidade
   from tervo_ven.produto p, tervo_fis.empresa e
  where p.sequencial_produto = :SEQUENCIAL_PRODUTO
    and e.codigo_empresa = :CODIGO_EMPRESA',

@@ -84,7 +84,7 @@ void TF_ProducaoAutomatizada::atualizarTotais()
         m_progressoItem.Close();
     }
     m_ultimoProgresso = item;
-    pnTotais->mostrar(m_monitor->totais(), m_monitor->caixasPorMinuto(QDateTime::currentDateTime(), 5), item);
+    pnTotais->mostrar(m_monitor->totais(), m_monitor->caixasPorMinuto(agoraNoServidor(), 5), item);
 }
 
 void TF_ProducaoAutomatizada::mostrarDetalhe()

@@ -297,10 +297,15 @@ QVariant MonitorModel::headerData(int section, Qt::Orientation orientation, int 
 
 namespace {
 /// The width a column needs so that an operator never reads a cut number: the
-/// date and time, the pre-label's ten digits, the box number's eleven.
+/// date and time, the pre-label's ten digits, the box number's eleven, a
+/// product code, weights to the gram, a count. (The order is in the totals
+/// and the detail pane: the message keeps the rest of a narrow grid.)
 int larguraMinima(const QTableView &grade, int coluna)
 {
-    const char *modelo = coluna == 0 ? "00/00/0000 00:00:00" : coluna == 1 ? "0000000000" : coluna == kColunaNumero ? "00000000000" : nullptr;
+    static constexpr const char *kModelos[] = {"00/00/0000 00:00:00", "0000000000", "000000", nullptr, "000,000",
+                                               "00,000", "000,000", "000", nullptr, "00000000000", nullptr};
+    static_assert(std::size(kModelos) == std::size(kColunas));
+    const char *modelo = coluna >= 0 && coluna < int(std::size(kModelos)) ? kModelos[coluna] : nullptr;
     if (!modelo)
         return 0;
     return grade.fontMetrics().horizontalAdvance(QLatin1String(modelo)) + 2 * grade.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 10;

@@ -250,8 +250,7 @@ void TF_ProducaoAutomatizada::montarTela()
     // The line's pace falls to nothing when boxes stop coming, with no refresh to say so.
     m_temporizadorRitmo.setInterval(15000);
     connect(&m_temporizadorRitmo, &QTimer::timeout, this, [this] {
-        pnTotais->mostrar(m_monitor->totais(), m_monitor->caixasPorMinuto(QDateTime::currentDateTime(), 5),
-                          m_ultimoProgresso);
+        pnTotais->mostrar(m_monitor->totais(), m_monitor->caixasPorMinuto(agoraNoServidor(), 5), m_ultimoProgresso);
     });
     m_temporizadorRitmo.start();
 
@@ -336,7 +335,10 @@ void TF_ProducaoAutomatizada::FormShow()
     m_tituloAsuan = fornecedor && fornecedor->nome == QLatin1String("Asuan");
     retranslateUi();
     AtualizarBotaoInicio();
-    edtDataProducao->setDate(DataServidor().date());
+    const QDateTime servidor = DataServidor();
+    // The rows carry the server's time: the pace is counted on its clock.
+    m_defasagemServidorMs = servidor.isValid() ? QDateTime::currentDateTime().msecsTo(servidor) : 0;
+    edtDataProducao->setDate(servidor.date());
     edtestacao->setText(NomeEstacao());
     m_estacao.set(edtestacao->text());
     const QVariant empresa = m_empresa.FieldByName(QStringLiteral("codigo_empresa")).Value();
@@ -352,6 +354,11 @@ void TF_ProducaoAutomatizada::FormShow()
     TimerThread.setInterval(intervaloReciclagem());
     codControleConexao = 10;
     selecaoAutomatica();
+}
+
+QDateTime TF_ProducaoAutomatizada::agoraNoServidor() const
+{
+    return QDateTime::currentDateTime().addMSecs(m_defasagemServidorMs);
 }
 
 int TF_ProducaoAutomatizada::intervaloReciclagem()

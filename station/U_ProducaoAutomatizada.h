@@ -157,6 +157,7 @@ public:
     db::Query m_monitorNovos;  ///< the monitor's incremental refresh
     db::Query m_progressoItem;  ///< the current order item's progress, once per refresh
     ProgressoItem m_ultimoProgresso;
+    qint64 m_defasagemServidorMs = 0;  // the server's clock ahead of this one
     QTimer m_temporizadorRitmo;
     db::Query Q_ListError;
     QTcpServer ssServerAutomatizacao;
@@ -175,6 +176,8 @@ private:
     void edtprogressoChange();
     bool linhaSelecionadaCompleta() const;
     void selecaoAutomatica();
+    /// Now on the database server's clock (its rows' times), as measured when the station was set up.
+    QDateTime agoraNoServidor() const;
     static int intervaloReciclagem();
     void agendarAtualizacao();
     /// The second half of the recycle: starts the run, again later while the database is away.

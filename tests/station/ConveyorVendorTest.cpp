@@ -82,6 +82,11 @@ TEST_P(ConveyorVendorTest, StationAndCheckReadEveryVendorOfTheTableAlike)
         if (f.transporte != TransporteEsteira::LeitorBalanca && f.transporte != TransporteEsteira::Opc) {
             EXPECT_TRUE(itens.front().contains(f.nome)) << itens.front().toStdString();
         }
+        // No controller answers here: the hint names what stands in for it.
+        if (f.transporte == TransporteEsteira::ClienteTcp) {
+            EXPECT_TRUE(itens.front().startsWith(QStringLiteral("✗")) && itens.front().endsWith(f.simulador))
+                << itens.front().toStdString();
+        }
         // The station makes the channel of the same row.
         window = std::make_unique<TF_ProducaoAutomatizada>();
         window->usarFornecedores(tabela);

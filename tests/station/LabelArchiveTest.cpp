@@ -81,6 +81,20 @@ protected:
         p.estacao = QStringLiteral("ESTACAO01");
         return p;
     }
+    /// Archives a label of `estacao` under `id`, sent `diasAtras` days before today.
+    double arquivarAntiga(const QString &estacao, double id, int diasAtras)
+    {
+        EtiquetaArquivada e;
+        e.tipo = QStringLiteral("C");
+        e.numeroCaixa = QString::number(id);
+        e.estacao = estacao;
+        e.dados = "^XA^FD" + e.numeroCaixa.toLatin1() + "^FS^XZ\r\n";
+        const double gravada = ArquivoEtiquetas::gravar(banco, e);
+        exec(QStringLiteral("update tervo_pcp.etiqueta_arquivo set id_etiqueta_arquivo = :id, data_envio = trunc(sysdate) - :d "
+                              "where id_etiqueta_arquivo = :g"),
+               {{QStringLiteral("id"), id}, {QStringLiteral("d"), diasAtras}, {QStringLiteral("g"), gravada}});
+        return id;
+    }
 };
 
 } // namespace
@@ -114,6 +128,9 @@ TEST_P(LabelArchiveTest, KeepsTheBytesThePrinterGotBoxByBoxAndAReprintToo)
                          {{QStringLiteral("n"), numeros[i]}})
                       .toDouble());
     }
+    // The demo layout reads the box's pieces and gross weight from its lot entry.
+    EXPECT_TRUE(recebidas[0].contains("Peças: 12^FS")) << recebidas[0].toStdString();
+    EXPECT_TRUE(recebidas[0].contains("Peso bruto: 25,34 kg")) << recebidas[0].toStdString();
     // Stored compressed: less than the label itself.
     EXPECT_LT(scalar(QStringLiteral("select max(length(conteudo)) from tervo_pcp.etiqueta_arquivo")).toInt(),
               recebidas[1].size());
@@ -229,28 +246,57 @@ TEST_P(LabelArchiveTest, AnErrorLabelIsKeptUnderItsRejectedRow)
     EXPECT_EQ(arquivadas(QStringLiteral("C")), 0);
 }
 
-TEST_P(LabelArchiveTest, ThePurgeKeepsTheStationsDaysOnly)
+TEST_P(LabelArchiveTest, ThePurgeKeepsEachStationsDaysAndGoesAStepAtATime)
 {
-    const auto arquivar = [&](const QString &numero) {
-        EtiquetaArquivada e;
-        e.tipo = QStringLiteral("C");
-        e.numeroCaixa = numero;
-        e.dados = "^XA^FD" + numero.toLatin1() + "^FS^XZ\r\n";
-        return ArquivoEtiquetas::gravar(banco, e);
-    };
-    const double velha = arquivar(QStringLiteral("1")), limite = arquivar(QStringLiteral("2")), nova = arquivar(QStringLiteral("3"));
-    exec(QStringLiteral("update tervo_pcp.etiqueta_arquivo set data_envio = trunc(sysdate) - 41 where id_etiqueta_arquivo = :i"),
-         {{QStringLiteral("i"), velha}});
-    exec(QStringLiteral("update tervo_pcp.etiqueta_arquivo set data_envio = trunc(sysdate) - 40 where id_etiqueta_arquivo = :i"),
-         {{QStringLiteral("i"), limite}});
+    // Ids far apart, as the labels of a busy day between them would leave them.
+    const int lote = ArquivoEtiquetas::kLotePurga;
+    const double velha1 = arquivarAntiga(QStringLiteral("ESTACAO01"), 100000, 45);
+    const double velha2 = arquivarAntiga(QStringLiteral("ESTACAO01"), 100000 + lote / 2, 41);
+    const double velha3 = arquivarAntiga(QStringLiteral("estacao01"), 100000 + 3 * lote, 41);
+    const double limite = arquivarAntiga(QStringLiteral("ESTACAO01"), 100000 + 4 * lote, 40);
+    const double outra = arquivarAntiga(QStringLiteral("ESTACAO02"), 100000 + lote / 4, 60);
+    const double nova = arquivarAntiga(QStringLiteral("ESTACAO01"), 100000 + 5 * lote, 0);
+
     EXPECT_EQ(ArquivoEtiquetas::diasRetencao(banco, QStringLiteral("ESTACAO01")), ArquivoEtiquetas::kDiasPadrao);
-    EXPECT_EQ(ArquivoEtiquetas::purgar(banco, ArquivoEtiquetas::diasRetencao(banco, QStringLiteral("ESTACAO01"))), 0);
+    EXPECT_EQ(ArquivoEtiquetas::purgar(banco, QStringLiteral("ESTACAO01"), ArquivoEtiquetas::kDiasPadrao), 0);
     exec(QStringLiteral("update tervo_pcp.parametro_balanca set dias_arquivo_etiqueta = 40"));
-    EXPECT_EQ(ArquivoEtiquetas::diasRetencao(banco, QStringLiteral("estacao01")), 40);
-    EXPECT_EQ(ArquivoEtiquetas::purgar(banco, 40), 1);
-    EXPECT_FALSE(ArquivoEtiquetas::porId(banco, velha));
+    const int dias = ArquivoEtiquetas::diasRetencao(banco, QStringLiteral("estacao01"));
+    EXPECT_EQ(dias, 40);
+    // The oldest step first, bounded; then the next; then nothing is left to do.
+    EXPECT_EQ(ArquivoEtiquetas::purgar(banco, QStringLiteral("ESTACAO01"), dias), 2);
+    EXPECT_FALSE(ArquivoEtiquetas::porId(banco, velha1));
+    EXPECT_FALSE(ArquivoEtiquetas::porId(banco, velha2));
+    EXPECT_TRUE(ArquivoEtiquetas::porId(banco, velha3));
+    EXPECT_EQ(ArquivoEtiquetas::purgar(banco, QStringLiteral("ESTACAO01"), dias), 1);
+    EXPECT_EQ(ArquivoEtiquetas::purgar(banco, QStringLiteral("ESTACAO01"), dias), 0);
+    EXPECT_FALSE(ArquivoEtiquetas::porId(banco, velha3));
     EXPECT_TRUE(ArquivoEtiquetas::porId(banco, limite));
-    EXPECT_EQ(ArquivoEtiquetas::porId(banco, nova)->dados, QByteArray("^XA^FD3^FS^XZ\r\n"));
+    // Another station's label, older than this station keeps, follows its own days.
+    EXPECT_TRUE(ArquivoEtiquetas::porId(banco, outra));
+    EXPECT_EQ(ArquivoEtiquetas::porId(banco, nova)->dados, "^XA^FD" + QByteArray::number(nova, 'f', 0) + "^FS^XZ\r\n");
+}
+
+TEST_P(LabelArchiveTest, ARunPurgesTheStationsOldLabelsWhileItsBoxesAreLabelled)
+{
+    exec(QStringLiteral("update tervo_pcp.parametro_balanca set dias_arquivo_etiqueta = 30"));
+    const int lote = ArquivoEtiquetas::kLotePurga;
+    QList<double> velhas;
+    for (int i = 0; i < 5; ++i)
+        velhas << arquivarAntiga(QStringLiteral("ESTACAO01"), 100000 + i * 2 * lote, 31 + i);
+    const double outra = arquivarAntiga(QStringLiteral("ESTACAO02"), 100000 + lote, 90);
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    ASSERT_EQ(answer(controller, caixa(56789, 25340)), aceita);
+    ASSERT_TRUE(test::pumpUntil([&] {
+        return count(QStringLiteral("select count(*) from tervo_pcp.etiqueta_arquivo where id_etiqueta_arquivo >= 100000"))
+               == 1;
+    }));
+    for (const double id : velhas)
+        EXPECT_FALSE(ArquivoEtiquetas::porId(banco, id)) << id;
+    EXPECT_TRUE(ArquivoEtiquetas::porId(banco, outra));
+    ASSERT_TRUE(test::pumpUntil([&] { return arquivadas(QStringLiteral("C")) == 2; }));
+    EXPECT_EQ(ArquivoEtiquetas::daCaixa(banco, caixas().value(0))->dados, printer.received().value(0));
 }
 
 TEST_P(LabelArchiveTest, TheMonitorShowsTheSelectedBoxsLabelAndReprintsItForAnAllowedUser)
