@@ -182,7 +182,8 @@ TEST_P(PainelNavegadorTest, ThePageShowsTheAcceptedCountRiseWithoutAReload)
     EXPECT_TRUE(test::pumpUntil([&] {
         depois = ler();
         return depois[u"aceitas"].toString().toInt() > primeira[u"aceitas"].toString().toInt();
-    }, 30000)) << QJsonDocument(depois).toJson().toStdString();
+    }, 30000)) << QJsonDocument(depois).toJson().toStdString() << estacao.readAll().toStdString()
+               << simulador.readAll().toStdString();
     EXPECT_EQ(depois[u"marca"].toString(), primeira[u"marca"].toString()) << "the same page, never loaded again";
 
     // For the documentation: the plant view as a wall screen shows it.
