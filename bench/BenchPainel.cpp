@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -81,9 +82,12 @@ private:
                     if (v.toObject()[u"id"].toInt() != 1)
                         continue;
                     const int n = v.toObject()[u"aceitas"].toInt();
+                    // Every box this event shows for the first time: its delay since its commit.
                     std::lock_guard trava(m_commits.mutex);
-                    if (n > vistas && n <= int(m_commits.quando.size()))
-                        atrasos.push_back(double(m_relogio.elapsed() - m_commits.quando[size_t(n - 1)]));
+                    const int ate = std::min(n, int(m_commits.quando.size()));
+                    if (vistas > 0)
+                        for (int k = vistas + 1; k <= ate; ++k)
+                            atrasos.push_back(double(m_relogio.elapsed() - m_commits.quando[size_t(k - 1)]));
                     vistas = std::max(vistas, n);
                 }
             }
@@ -108,6 +112,8 @@ double percentil(std::vector<double> v, double p)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // One line per request would be the bench's whole output.
+    QLoggingCategory::setFilterRules(QStringLiteral("tervo.painel.info=false"));
     int espectadores = 50, segundos = 60, ritmo = 20;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -188,6 +194,7 @@ int main(int argc, char **argv)
     QThread fio;
     auto *leitura = new painel::LeituraPainel(opcoes);
     leitura->moveToThread(&fio);
+    QObject::connect(&fio, &QThread::finished, leitura, &QObject::deleteLater);
     QObject::connect(leitura, &painel::LeituraPainel::publicado, &servidor, &painel::ServidorPainel::publicar);
     fio.start();
     QMetaObject::invokeMethod(leitura, &painel::LeituraPainel::iniciar, Qt::QueuedConnection);
@@ -235,7 +242,6 @@ int main(int argc, char **argv)
     out() << "  caixas escritas: " << commits.quando.size() << '\n';
     fio.quit();
     fio.wait();
-    delete leitura;
     todos.clear();
     if (!nomePg.isEmpty()) {
         escritor.close();

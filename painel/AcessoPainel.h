@@ -20,6 +20,8 @@ public:
     static std::optional<AcessoPainel> criar(const QString &hashHex, bool loopback, quint16 porta);
 
     bool exigeToken() const { return !m_hash.isEmpty(); }
+    /// The port the server got (when it asked for any, 0).
+    void escutando(quint16 porta) { m_porta = porta; }
     /// Whether `token`'s SHA-256 is the configured one, in time independent of where they differ.
     bool tokenConfere(const QByteArray &token) const;
     /// The token a request carries: "Authorization: Bearer", the page's cookie, or "?token=".

@@ -106,8 +106,10 @@ ServidorPainel::~ServidorPainel()
 
 bool ServidorPainel::escutar(const QHostAddress &endereco, quint16 porta, QString *erro)
 {
-    if (m_servidor.listen(endereco, porta))
+    if (m_servidor.listen(endereco, porta)) {
+        m_acesso.escutando(m_servidor.serverPort());
         return true;
+    }
     *erro = m_servidor.errorString();
     return false;
 }
