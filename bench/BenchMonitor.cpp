@@ -2,7 +2,8 @@
 // among 1,000,000, on SQLite and (with TERVO_BENCH_PG_URL) PostgreSQL. Measures
 // a whole-day reload and the incremental refresh after one box, each through
 // the grid's model and view, and prints the monitor statements' query plans.
-#include "ConsultasJanela.h"
+#include "ConsultasMonitor.h"
+#include "GradeMonitor.h"
 #include "Database.h"
 #include "FormatSettings.h"
 #include "MonitorModel.h"
@@ -105,8 +106,8 @@ void medir(const QString &nome, db::Database &d)
         grade.resize(1200, 600);
         grade.show();
         db::Query dia(d.databaseName()), novos(d.databaseName());
-        dia.SQL() = ConsultasJanela::mainTable();
-        novos.SQL() = ConsultasJanela::mainTableNovos();
+        dia.SQL() = ConsultasMonitor::mainTable();
+        novos.SQL() = ConsultasMonitor::mainTableNovos();
         std::vector<double> inteiro, incremental, consulta, conversao;
         for (int r = 0; r < kRodadas; ++r) {
             inteiro.push_back(cronometrar([&] {
@@ -141,13 +142,13 @@ void medir(const QString &nome, db::Database &d)
             << mediana(conversao).section(u',', 0, 0) << ")"
             << "; atualização incremental " << mediana(incremental) << " (" << kRodadas << " rodadas)\n";
     }
-    plano(QStringLiteral("do dia"), d, ConsultasJanela::mainTable(), false);
+    plano(QStringLiteral("do dia"), d, ConsultasMonitor::mainTable(), false);
     // As after a refresh: from the horizon of now.
     const qint64 agora = d.execute(QStringLiteral("select tervo_pcp.pkg_producao_automatica.horizonte_versao() h from dual"),
                                    {})
                              .rows[0][0]
                              .toLongLong();
-    plano(QStringLiteral("incremental"), d, ConsultasJanela::mainTableNovos(), true, agora);
+    plano(QStringLiteral("incremental"), d, ConsultasMonitor::mainTableNovos(), true, agora);
 }
 
 } // namespace

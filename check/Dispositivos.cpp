@@ -66,6 +66,32 @@ ItemVerificacao portaEscutaLivre(const QString &rotulo, const QString &fornecedo
                     .arg(porta));
 }
 
+ItemVerificacao enderecoPainelLivre(const QString &endereco, quint16 porta)
+{
+    const QString onde = QStringLiteral("%1:%2").arg(endereco).arg(porta);
+    QTcpServer servidor;
+    if (servidor.listen(QHostAddress(endereco), porta)) {
+        servidor.close();
+        return item(true, QStringLiteral("painel da planta: endereço %1 livre").arg(onde));
+    }
+    const QString erro = servidor.errorString();
+    // Taken by the plant view itself (its service running) is as it should be.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(endereco), porta);
+    QByteArray resposta;
+    if (socket.waitForConnected(kConexaoMs)) {
+        socket.write("HEAD /painel.css HTTP/1.0\r\n\r\n");
+        while (socket.waitForReadyRead(kConexaoMs) && resposta.size() < 4096)
+            resposta += socket.readAll();
+    }
+    if (resposta.contains("\r\nServer: tervo-painel\r\n"))
+        return item(true, QStringLiteral("painel da planta: já escuta em %1").arg(onde));
+    return item(false, QStringLiteral("painel da planta: endereço %1 ocupado (%2)").arg(onde, erro),
+                QStringLiteral("outro programa escuta nele (veja com: ss -ltnp 'sport = :%1'); pare-o, ou mude "
+                               "TERVO_PAINEL_ENDERECO em /etc/tervo/painel.conf")
+                    .arg(porta));
+}
+
 ItemVerificacao servidorAcessivel(const QString &rotulo, const QString &fornecedor, const QString &host, int porta)
 {
     if (host.trimmed().isEmpty() || porta <= 0 || porta > 65535)

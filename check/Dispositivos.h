@@ -18,6 +18,8 @@ namespace tervo::check {
 
 /// A controller that connects to the station: the station must be able to listen on `porta`.
 ItemVerificacao portaEscutaLivre(const QString &rotulo, const QString &fornecedor, int porta);
+/// Whether the plant view can listen on `endereco`:`porta` (or already does there).
+ItemVerificacao enderecoPainelLivre(const QString &endereco, quint16 porta);
 /// A controller the station connects to: its server accepts a connection.
 ItemVerificacao servidorAcessivel(const QString &rotulo, const QString &fornecedor, const QString &host, int porta);
 /// A controller behind OPC tags: the OPC client library loads and the server `servidor` accepts it.

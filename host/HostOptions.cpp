@@ -16,6 +16,8 @@ QString HostOptions::usage()
         "  tervo-host sql [--db URL] \"COMANDO\"\n"
         "  tervo-host etiqueta --zpl ARQUIVO --png ARQUIVO [--dpmm 8|12|24]\n"
         "  tervo-host etiqueta --caixa NUMERO --png ARQUIVO [--db URL] [--dpmm 8|12|24]\n"
+        "  tervo-host painel [--db URL] [--listen ENDEREÇO:PORTA] [--company N] [--silent-after SEGUNDOS]\n"
+        "             [--interval-ms MS]   (token de visualização: TERVO_PAINEL_TOKEN_SHA256)\n"
         "  tervo-host --version\n"
         "URL: sqlite:CAMINHO ou postgresql://usuario@servidor:porta/banco (senha em PGPASSWORD ou ~/.pgpass)\n");
 }
@@ -35,6 +37,9 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &args, QString *
         i = 1;
     } else if (!args.isEmpty() && args[0] == u"etiqueta") {
         o.command = Command::Label;
+        i = 1;
+    } else if (!args.isEmpty() && args[0] == u"painel") {
+        o.command = Command::Painel;
         i = 1;
     }
     const bool runOrCheck = o.command == Command::Run || o.command == Command::Check;
@@ -79,7 +84,7 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &args, QString *
         } else if (a == u"--language" && o.command == Command::Run) {
             if (!integer(a, &o.language))
                 return std::nullopt;
-        } else if (a == u"--company" && runOrCheck) {
+        } else if (a == u"--company" && (runOrCheck || o.command == Command::Painel)) {
             if (!integer(a, &o.company))
                 return std::nullopt;
         } else if (a == u"--modeless" && o.command == Command::Run) {
@@ -100,6 +105,20 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &args, QString *
                 return std::nullopt;
             }
             o.logLevel = level;
+        } else if (a == u"--listen" && (o.command == Command::Painel || o.command == Command::Check)) {
+            if (!(v = value(a)))
+                return std::nullopt;
+            o.listen = v->trimmed();
+        } else if (a == u"--interval-ms" && o.command == Command::Painel) {
+            if (!integer(a, &o.intervalMs))
+                return std::nullopt;
+        } else if (a == u"--silent-after" && o.command == Command::Painel) {
+            if (!integer(a, &o.silentAfter))
+                return std::nullopt;
+            if (o.silentAfter < 1) {
+                *error = QStringLiteral("a opção --silent-after espera segundos (1 ou mais)");
+                return std::nullopt;
+            }
         } else if (a == u"--print-test-label" && o.command == Command::Check) {
             o.printTestLabel = true;
         } else if (a == u"--demo-data" && o.command == Command::InitDb) {

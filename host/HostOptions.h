@@ -9,7 +9,7 @@ namespace tervo::host {
 
 /// The command line of tervo-host.
 struct HostOptions {
-    enum class Command { Run, InitDb, Sql, Check, Label, Help, Version };
+    enum class Command { Run, InitDb, Sql, Check, Label, Painel, Help, Version };
     Command command = Command::Run;
     QString db;          ///< database URL; empty: the default SQLite file
     QString station;     ///< workstation name (as the ClientName variable gives it)
@@ -28,6 +28,9 @@ struct HostOptions {
     QString boxNumber;   ///< etiqueta: draw the archived label of this box instead
     QString pngFile;     ///< etiqueta: where its picture goes
     int dotsPerMm = 8;   ///< etiqueta: the printer's resolution (8, 12 or 24)
+    QString listen;      ///< painel: ADDRESS:PORT; check: the panel's address to find free
+    int intervalMs = 1000;     ///< painel: one database read per interval
+    int silentAfter = 120;     ///< painel: seconds without a box that flag a running line
 
     /// Parses the arguments after the program name; an error text on bad input.
     static std::optional<HostOptions> parse(const QStringList &args, QString *error);

@@ -14,10 +14,12 @@
 #include "DbError.h"
 #include "FormatSettings.h"
 #include "LogEstacao.h"
+#include "Painel.h"
 #include "PostgresBackend.h"
 #include "SchemaInstaller.h"
 #include "SqliteBackend.h"
 #include "Verificacao.h"
+#include "Dispositivos.h"
 
 #include <QApplication>
 #include <QDir>
@@ -185,6 +187,17 @@ int runCheck(const host::HostOptions &o, const db::ConnectionUrl &url)
     options.etiquetaTeste = o.printTestLabel;
     options.comandoInitDb = initDbCommand;
     check::verificarEstacao(*database, options, report);
+    // The plant view's address: the command line's, else its settings', else the default.
+    QString escuta = o.listen;
+    if (escuta.isEmpty())
+        escuta = qEnvironmentVariable("TERVO_PAINEL_ENDERECO", QLatin1String(painel::kEscutaPadrao));
+    QString endereco;
+    quint16 porta = 0;
+    if (painel::lerEscuta(escuta, endereco, porta))
+        report(check::enderecoPainelLivre(endereco, porta));
+    else
+        report({false, QStringLiteral("painel da planta: endereço inválido '%1'").arg(escuta),
+                QStringLiteral("use ENDEREÇO:PORTA, como %1").arg(QLatin1String(painel::kEscutaPadrao))});
     return allOk ? 0 : 1;
 }
 
@@ -310,6 +323,18 @@ int main(int argc, char **argv)
             return initDb(*options, *url);
         case host::HostOptions::Command::Sql:
             return runSql(*options, *url);
+        case host::HostOptions::Command::Painel: {
+            painel::OpcoesPainel p;
+            p.url = text;
+            if (!options->listen.isEmpty())
+                p.escuta = options->listen;
+            p.empresa = options->company;
+            p.intervaloMs = options->intervalMs;
+            p.silencioSegundos = options->silentAfter;
+            // The settings give the token's hash only; the token itself is the viewers'.
+            p.hashToken = qEnvironmentVariable(painel::kVariavelHashToken);
+            return painel::executarPainel(p);
+        }
         case host::HostOptions::Command::Check:
             if (!options->station.isEmpty())
                 qputenv("ClientName", options->station.toLocal8Bit());

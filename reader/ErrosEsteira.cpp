@@ -76,16 +76,4 @@ QString textoFalha(const std::exception &falha)
     return textoErro(ErroEsteira::E9999) + QStringLiteral(": ") + causa.simplified();
 }
 
-int codigoDaMensagem(const QVariant &mensagem)
-{
-    if (db::isNullValue(mensagem))
-        return 0;
-    const QString texto = mensagem.toString().trimmed();
-    if (!texto.contains(QLatin1String("ERROR")))
-        return 0;
-    bool ok = false;
-    const int codigo = texto.mid(6, 4).toInt(&ok);
-    return ok ? codigo : 0;
-}
-
 } // namespace tervo

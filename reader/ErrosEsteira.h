@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "CodigoMensagem.h"
+
 #include <exception>
 
 namespace tervo {
@@ -25,10 +27,6 @@ QString textoErro0022(const QString &ordem, double restanteKg);
 /// production log and the controller get it: the general error code the
 /// monitor colours, then the cause, on one line.
 QString textoFalha(const std::exception &falha);
-
-/// The code of a recorded box message: the four digits after "ERROR_", 0
-/// when there are none. Only texts that contain "ERROR" have one.
-int codigoDaMensagem(const QVariant &mensagem);
 
 /// `texto` preceded by as many "0" as make it `tamanho` long (never cut).
 QString CompletaZerosEsquerda(const QString &texto, int tamanho);

@@ -14,7 +14,8 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/tervo-host ./usr/bin/tervo-sim-esteira ./usr/bin/tervo-sim-periferico \
          ./usr/lib/tervo-producao/libtervo_producao.so ./usr/share/applications/tervo-producao.desktop \
-         ./usr/share/icons/hicolor/scalable/apps/tervo-producao.svg ./usr/share/man/man1/tervo-host.1.gz; do
+         ./usr/share/icons/hicolor/scalable/apps/tervo-producao.svg ./usr/share/man/man1/tervo-host.1.gz \
+         ./usr/lib/systemd/system/tervo-painel.service ./etc/tervo/painel.conf; do
   grep -qx -- "$f" <<<"$files" || fail "falta $f no pacote"
 done
 if grep -q '^./usr/lib/tervo-producao/libWTClient' <<<"$files"; then echo "cliente OPC incluído"; fi

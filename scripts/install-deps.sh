@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the station needs to build, run and test
-# (zbar-tools and dmtx-utils read the label pictures' barcodes back in the tests).
+# (zbar-tools and dmtx-utils read the label pictures' barcodes back in the tests;
+# chromium, without its recommends, opens the plant view's page in its test).
 # Safe to run again: it only calls apt when something is missing. Also installs the
 # npm packages of the Asuan PLC simulator (tools/simulador-asuan), pinned by its lock file.
 set -euo pipefail
 packages=(cmake g++ make pkg-config fonts-dejavu-core qt6-base-dev qt6-serialport-dev qt6-tools-dev
   qt6-tools-dev-tools qt6-l10n-tools libsqlite3-dev sqlite3 libpq-dev postgresql libcups2-dev cups cups-client
   googletest libgtest-dev libgmock-dev socat xvfb xauth poppler-utils dpkg-dev file libzint-dev
-  zbar-tools dmtx-utils)
+  zbar-tools dmtx-utils chromium)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

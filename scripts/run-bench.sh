@@ -22,4 +22,6 @@ TERVO_BENCH_PG_URL=$(TERVO_PG_FSYNC=on "$root/scripts/pg-cluster.sh" start "$pgd
     "${TERVO_BENCH_PG_PORT:-$(( 20000 + RANDOM % 20000 ))}")
 echo "máquina: $(nproc) núcleos ($(uname -m)), carga $(cut -d' ' -f1-3 /proc/loadavg)"
 "$build/bench/bench_monitor"
+# The plant view: 50 viewers for a minute while a line writes 20 boxes a second, on PostgreSQL.
+"$build/bench/bench_painel"
 "$build/bench/bench_ciclo" "$@"

@@ -12,16 +12,6 @@ QStringList parametros();
 QStringList parametrosProducao();
 QStringList processo();
 QStringList parametrosPLC();
-/// The production monitor: every automatic production record of a day and
-/// line, newest first (`:data_criacao`, `:data_seguinte`, `:id_linha_producao`).
-QStringList mainTable();
-/// The same rows of the day and line written (inserted or changed) by a
-/// transaction that had not ended when a read saw the horizon `:horizonte`
-/// (each row of either statement carries its own in `horizonte`).
-QStringList mainTableNovos();
-/// The order item of an order and product code: planned quantity, its unit and
-/// what it has produced (the running totals the lot entries keep).
-QStringList progressoItem();
 /// The constant table of conveyor error codes for the report.
 QStringList listError();
 } // namespace ConsultasJanela

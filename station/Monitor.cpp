@@ -6,6 +6,7 @@
 #include "FormatSettings.h"
 #include "MonitorModel.h"
 #include "TotaisDia.h"
+#include "ConsultasMonitor.h"
 #include "TEtiqueta.h"
 #include "CancelamentoLoteEntrada.h"
 #include "U_GeraEtiquetaProducao.h"
@@ -27,12 +28,15 @@ namespace tervo {
 
 QColor TF_ProducaoAutomatizada::corDaMensagem(const QVariant &mensagem) const
 {
-    const int codigo = codigoDaMensagem(mensagem);
-    if (codigo == 5)
+    // The squares hold the colours; the rule that picks one is the plant view's too.
+    switch (tomDoCodigo(codigoDaMensagem(mensagem))) {
+    case TomMensagem::CaixaUsada:
         return pnERROR_0005->palette().color(QPalette::Window);
-    if (codigo >= 1 && codigo <= 9999)
+    case TomMensagem::ErroGeral:
         return pnERROR_9999->palette().color(QPalette::Window);
-    return {};
+    default:
+        return {};
+    }
 }
 
 namespace {
@@ -64,25 +68,8 @@ void TF_ProducaoAutomatizada::btnatualizarClick()
 
 void TF_ProducaoAutomatizada::atualizarTotais()
 {
-    ProgressoItem item;
     const auto [ordem, produto] = m_monitor->ultimaAceita();
-    if (!db::isNullValue(ordem) && !db::isNullValue(produto)) {
-        m_progressoItem.Close();
-        m_progressoItem.ParamByName(QStringLiteral("id_tabela_pcp")) = ordem.toDouble();
-        m_progressoItem.ParamByName(QStringLiteral("codigo_produto")) = produto;
-        m_progressoItem.Open();
-        if (!m_progressoItem.IsEmpty()) {
-            const auto f = [&](const char *c) { return m_progressoItem.FieldByName(QLatin1String(c)); };
-            item.valido = true;
-            item.ordem = qint64(ordem.toDouble());
-            item.produto = db::variantToText(produto);
-            // As the produced-quantity check counts it: boxes for a unit item, else kilograms.
-            item.porPeso = f("tipo_unidade_medida").AsString() != QLatin1String("U");
-            item.planejado = f("quantidade_produzir").AsFloat();
-            item.produzido = item.porPeso ? f("peso").AsFloat() : f("caixas").AsFloat();
-        }
-        m_progressoItem.Close();
-    }
+    const ProgressoItem item = lerProgressoItem(m_progressoItem, ordem, produto);
     m_ultimoProgresso = item;
     pnTotais->mostrar(m_monitor->totais(), m_monitor->caixasPorMinuto(agoraNoServidor(), 5), item);
 }

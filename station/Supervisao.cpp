@@ -60,6 +60,8 @@ void TF_ProducaoAutomatizada::ControlarProcesso(short modo)
             m_thread->utiliza_rendimento = rendimento.isNull() ? QVariant(0) : rendimento;
             m_thread->idioma = 0;
             m_thread->Iniciar();
+            m_sinal.iniciar(estacao(), int(m_empresa.FieldByName(QStringLiteral("codigo_empresa")).AsFloat()),
+                            linhaDoMonitor());
         }
     } else {
         mostrarStatus(QStringLiteral("Parado"));
@@ -69,6 +71,7 @@ void TF_ProducaoAutomatizada::ControlarProcesso(short modo)
         ssClientAutomatizacao.abort();
         if (m_thread)
             m_thread->Parar();
+        m_sinal.parar();
     }
     cbLinhaProducao->setEnabled(modo != 1);
     edtDataProducao->setEnabled(modo != 1);

@@ -1,6 +1,9 @@
 #include "U_ProducaoAutomatizada.h"
 
 #include "ConsultasJanela.h"
+#include "ConsultasMonitor.h"
+#include "GradeMonitor.h"
+#include "PainelTotais.h"
 #include "Database.h"
 #include "ConsultasLeitura.h"
 #include "DatabaseRoutines.h"
@@ -69,9 +72,9 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget *parent) : QDialog(pare
     m_parametrosProducao.SQL() = ConsultasJanela::parametrosProducao();
     m_processo.SQL() = ConsultasJanela::processo();
     m_parametrosPLC.SQL() = ConsultasJanela::parametrosPLC();
-    MainTable.SQL() = ConsultasJanela::mainTable();
-    m_monitorNovos.SQL() = ConsultasJanela::mainTableNovos();
-    m_progressoItem.SQL() = ConsultasJanela::progressoItem();
+    MainTable.SQL() = ConsultasMonitor::mainTable();
+    m_monitorNovos.SQL() = ConsultasMonitor::mainTableNovos();
+    m_progressoItem.SQL() = ConsultasMonitor::progressoItem();
     Q_ListError.SQL() = ConsultasJanela::listError();
     for (const ConsultaLeitura &c : consultasDaLeitura()) {
         auto q = std::make_unique<db::Query>();
@@ -197,11 +200,11 @@ void TF_ProducaoAutomatizada::montarTela()
     pnERROR_9999 = new QFrame(this);
     pnERROR_9999->setObjectName(QStringLiteral("pnERROR_9999"));
     pnERROR_9999->setFixedSize(12, 12);
-    pintar(pnERROR_9999, QColor(255, 117, 117));
+    pintar(pnERROR_9999, corDoTom(TomMensagem::ErroGeral));
     pnERROR_0005 = new QFrame(this);
     pnERROR_0005->setObjectName(QStringLiteral("pnERROR_0005"));
     pnERROR_0005->setFixedSize(12, 12);
-    pintar(pnERROR_0005, QColor(255, 255, 128));
+    pintar(pnERROR_0005, corDoTom(TomMensagem::CaixaUsada));
     cbMonitorar = new QCheckBox(this);
     cbReiniciaThread = new QCheckBox(this);
     cbReiniciaThread->hide();
@@ -453,6 +456,7 @@ void TF_ProducaoAutomatizada::closeEvent(QCloseEvent *event)
     if (m_thread && !m_thread->terminada())
         m_thread->Terminar();
     m_thread = nullptr;
+    m_sinal.parar();
     QDialog::closeEvent(event);
 }
 

@@ -6,8 +6,9 @@
 #include "Portas.h"
 #include "Query.h"
 #include "RejeicoesPendentes.h"
-#include "TotaisDia.h"
+#include "PainelTotais.h"
 #include "RespostasCaixa.h"
+#include "SinalEstacao.h"
 #include "TThreadLeitura.h"
 
 #include <QDate>
@@ -198,6 +199,7 @@ private:
     QPointer<TThreadLeitura> m_thread;
     QList<QPointer<TThreadLeitura>> m_threads;  ///< every run this window started
     MonitorModel *m_monitor = nullptr;
+    SinalEstacao m_sinal;  ///< the run's heartbeat row for the plant view
     std::atomic<bool> m_atualizacaoPedida{false};  ///< a refresh is asked for and not yet begun
     QTimer m_temporizadorMonitor;
     QElapsedTimer m_ultimaAtualizacao;  ///< since the last refresh began

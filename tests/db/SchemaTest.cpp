@@ -138,9 +138,24 @@ TEST_P(SchemaTest, AVersionTwoDatabaseGetsTheLabelArchive)
     EXPECT_EQ(instalado.previousVersion, 2);
     EXPECT_EQ(instalado.createdTables, 3);
     EXPECT_EQ(instalado.addedColumns, 1);
-    EXPECT_EQ(schema::schemaVersion(*database), 3);
+    EXPECT_EQ(schema::schemaVersion(*database), schema::kSchemaVersion);
     EXPECT_TRUE(schema::missingSchemaItems(*database).isEmpty());
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.etiqueta_arquivo")).toInt(), 0);
+}
+
+TEST_P(SchemaTest, AVersionThreeDatabaseGetsTheStationsHeartbeat)
+{
+    const bool sqlite = GetParam() == test::Backend::Sqlite;
+    database->executeScript(sqlite ? QStringLiteral("DROP TABLE \"tervo_pcp.sinal_estacao\"")
+                                   : QStringLiteral("DROP TABLE tervo_pcp.sinal_estacao"));
+    exec(QStringLiteral("update tervo.versao_esquema set versao = 3"));
+    EXPECT_EQ(schema::missingSchemaItems(*database), QStringList{QStringLiteral("tervo_pcp.sinal_estacao")});
+    const auto instalado = schema::installSchema(*database);
+    EXPECT_EQ(instalado.previousVersion, 3);
+    EXPECT_EQ(instalado.createdTables, 1);
+    EXPECT_EQ(schema::schemaVersion(*database), 4);
+    EXPECT_TRUE(schema::missingSchemaItems(*database).isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.sinal_estacao")).toInt(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SchemaTest, TERVO_BACKENDS);

@@ -1,39 +1,10 @@
-#include "TotaisDia.h"
+#include "PainelTotais.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
 
-#include <algorithm>
-
 namespace tervo {
-
-void TotaisDia::somar(const ContagemLinha &linha, int sinal)
-{
-    if (linha.aceita) {
-        m_aceitas += sinal;
-        m_gramas += sinal * linha.gramas;
-    }
-    if (linha.codigo != 0) {
-        m_rejeitadas += sinal;
-        const int n = (m_codigos[linha.codigo] += sinal);
-        if (n <= 0)
-            m_codigos.remove(linha.codigo);
-    }
-}
-
-QList<QPair<int, int>> TotaisDia::maisFrequentes(int n) const
-{
-    QList<QPair<int, int>> codigos;
-    for (auto it = m_codigos.cbegin(); it != m_codigos.cend(); ++it)
-        codigos.append({it.key(), it.value()});
-    std::sort(codigos.begin(), codigos.end(), [](const auto &a, const auto &b) {
-        return a.second != b.second ? a.second > b.second : a.first < b.first;
-    });
-    if (codigos.size() > n)
-        codigos.resize(n);
-    return codigos;
-}
 
 namespace {
 QLabel *rotulo(QWidget *pai, const char *nome)

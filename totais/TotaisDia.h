@@ -1,12 +1,14 @@
 #pragma once
 
-#include <QFrame>
 #include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QVariant>
 
-class QLabel;
+namespace tervo::db {
+class Query;
+}
 
 namespace tervo {
 
@@ -45,23 +47,9 @@ struct ProgressoItem {
     double produzido = 0, planejado = 0;
 };
 
-/// The day's figures as an operator reads them from two metres, above the monitor.
-class PainelTotais : public QFrame {
-    Q_OBJECT
-public:
-    explicit PainelTotais(QWidget *parent = nullptr);
-    void mostrar(const TotaisDia &totais, double caixasPorMinuto, const ProgressoItem &item);
-    void retranslate();
-
-    QLabel *lblAceitas = nullptr, *lblRejeitadas = nullptr, *lblPeso = nullptr, *lblRitmo = nullptr,
-           *lblItem = nullptr;
-    QLabel *lblCodigos = nullptr;  ///< the three most frequent rejection codes with their counts
-
-private:
-    void escrever();
-    TotaisDia m_totais;
-    double m_ritmo = 0;
-    ProgressoItem m_item;
-};
+/// The progress of the order item of `ordem` and product code `produto` (the
+/// newest accepted box's), read with `consulta` holding
+/// ConsultasMonitor::progressoItem(); not valid when either is Null or no item matches.
+ProgressoItem lerProgressoItem(db::Query &consulta, const QVariant &ordem, const QVariant &produto);
 
 } // namespace tervo

@@ -2,7 +2,7 @@
 
 #include "Backend.h"
 #include "CelulasMonitor.h"
-#include "ErrosEsteira.h"
+#include "CodigoMensagem.h"
 #include "TotaisDia.h"
 
 #include <QAbstractTableModel>
@@ -14,17 +14,29 @@
 #include <QTime>
 
 #include <array>
+#include <functional>
+#include <span>
 #include <vector>
 
-class QTableView;
-
 namespace tervo {
+
+/// A column of the monitor grid: its result field and design width.
+struct ColunaMonitor {
+    const char *campo;
+    int largura;  ///< 0: takes the rest
+    bool peso;
+    bool tituloDireita;
+};
+/// The grid's columns, left to right.
+std::span<const ColunaMonitor> colunasMonitor();
 
 /// The production monitor's rows as the grid shows them.
 class MonitorModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit MonitorModel(QObject *parent = nullptr);
+    static constexpr int kColunaNumero = 9;  ///< the box number's column
+    static constexpr int kColunasGrade = 11;
 
     /// Replaces every row (a whole day read anew).
     void setLinhas(const db::ResultSet &linhas);
@@ -48,6 +60,10 @@ public:
     /// Colours of the two legend squares, read when a row is painted.
     std::function<QColor(const QVariant &mensagem)> cor;
     void retranslate();
+    /// When a row of the view (0: the newest) was written; invalid when unknown.
+    QDateTime registro(int linhaDaVista) const;
+    /// The recorded message of a row of the view, Null for none.
+    QVariant mensagem(int linhaDaVista) const;
     /// The box number of a row as the grid shows it; empty when it has none.
     QString numeroCaixa(int linhaDaVista) const;
 
@@ -57,7 +73,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    static constexpr int kColunasGrade = 11;
     /// A row in about 120 bytes, so that a whole day stays small.
     struct Linha {
         qint64 id = 0;
@@ -86,8 +101,5 @@ private:
 
 /// Reads a "yyyymmddhhmiss" text; false when it is not one.
 bool lerDataCompacta(QStringView texto, QDate &dia, QTime &hora);
-
-/// Column widths, formats and view options of the monitor grid.
-void configurarGradeMonitor(QTableView &grade);
 
 } // namespace tervo
