@@ -222,7 +222,7 @@ void atualizarStatus(ConexoesImpressora &mantidas, const QString &destino, QTcpS
         qCInfo(lcDispositivo).noquote() << QStringLiteral("Impressora %1: %2").arg(destino, textoStatus(agora));
 }
 
-Falhas enviarTcp(const QString &porta, const QByteArray &dados)
+Falhas enviarTcp(const QString &porta, const QByteArray &dados, bool conferirStatus)
 {
     const QUrl url(porta);
     if (!url.isValid() || url.host().isEmpty())
@@ -239,11 +239,16 @@ Falhas enviarTcp(const QString &porta, const QByteArray &dados)
             mantidas->anotarEtiqueta(destino, false);
         return {{Etapa::Abertura, causa}};
     }
-    if (mantidas && mantidas->precisaStatus(destino, mantidas->ocioso())) {
+    if (mantidas && (conferirStatus || mantidas->precisaStatus(destino, mantidas->ocioso()))) {
         atualizarStatus(*mantidas, destino, *socket);
         // A paused printer, or one without paper, takes a label and prints nothing.
         if (const std::optional<StatusZebra> status = mantidas->status(destino); status && status->falha()) {
             mantidas->devolver(destino, std::move(socket));
+            return {{Etapa::Envio, status->descricao(), status->mensagemFalha()}};
+        }
+    } else if (conferirStatus) {
+        if (const std::optional<StatusZebra> status = perguntarStatus(*socket); status && status->falha()) {
+            socket->abort();
             return {{Etapa::Envio, status->descricao(), status->mensagemFalha()}};
         }
     }
@@ -377,7 +382,7 @@ bool ehImpressoraPadrao(const QString &nome, bool prnEhPadrao)
 
 bool ehRede(const QString &nome) { return nome.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive); }
 
-Falhas enviarPorta(const QString &porta, const QByteArray &dados, bool prnEhPadrao)
+Falhas enviarPorta(const QString &porta, const QByteArray &dados, bool prnEhPadrao, bool conferirStatus)
 {
     if (InterrupcaoImpressao::solicitada())
         return {{Etapa::Envio, causaInterrompida()}};  // the caller gave the box up: nothing may print for it now
@@ -385,7 +390,7 @@ Falhas enviarPorta(const QString &porta, const QByteArray &dados, bool prnEhPadr
     if (ehImpressoraPadrao(nome, prnEhPadrao))
         return enviarImpressoraPadrao(nome, dados);
     if (ehRede(nome))
-        return enviarTcp(nome, dados);
+        return enviarTcp(nome, dados, conferirStatus);
     if (nome.isEmpty())
         return {{Etapa::Conexao, QStringLiteral("porta não informada")}};
     const std::optional<QString> destino = destinoArquivo(nome);
@@ -401,9 +406,9 @@ QString mensagemFalha(const Falha &f, const QString &porta)
     return f.mensagem.isEmpty() ? mensagemEtapa(f.etapa, porta) : f.mensagem;
 }
 
-Falhas enviar(const QString &porta, const QByteArray &dados, bool prnEhPadrao)
+Falhas enviar(const QString &porta, const QByteArray &dados, bool prnEhPadrao, bool conferirStatus = false)
 {
-    Falhas falhas = enviarPorta(porta, dados, prnEhPadrao);
+    Falhas falhas = enviarPorta(porta, dados, prnEhPadrao, conferirStatus);
     for (const Falha &f : falhas)
         qCWarning(lcDispositivo).noquote() << QStringLiteral("Etiqueta não impressa na porta %1: %2 %3")
                                                   .arg(porta, mensagemFalha(f, porta), f.causa);
@@ -470,14 +475,16 @@ void EnviarTextoImpressora(const QString &texto, const QString &porta)
 {
     if (texto.trimmed().isEmpty())
         return;
-    EnviarBytesImpressora(texto.toUtf8() + "\r\n", porta);
+    EnviarBytesImpressora(BytesEtiqueta(texto), porta);
 }
 
-void EnviarBytesImpressora(const QByteArray &dados, const QString &porta)
+QByteArray BytesEtiqueta(const QString &texto) { return texto.toUtf8() + "\r\n"; }
+
+void EnviarBytesImpressora(const QByteArray &dados, const QString &porta, bool conferirStatus)
 {
     if (dados.trimmed().isEmpty())
         return;
-    const Falhas falhas = enviar(porta, dados, false);
+    const Falhas falhas = enviar(porta, dados, false, conferirStatus);
     if (!falhas.empty())
         throw db::Error(mensagemFalha(falhas.front(), porta));
 }

@@ -15,6 +15,7 @@
 #include "JanelaEtiquetaCaixa.h"
 #include "ReimpressaoEtiqueta.h"
 #include "U_ProducaoAutomatizada.h"
+#include "UiThread.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -25,6 +26,9 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+
+#include <atomic>
+#include <memory>
 
 using namespace tervo;
 
@@ -70,6 +74,18 @@ protected:
                 for (const QVariant &v : row)
                     t << v.toString();
         return t.join(u'|');
+    }
+    /// The monitor's label window on its first row, for a user the station allows to reprint.
+    TF_EtiquetaCaixa *janelaDaPrimeiraCaixa()
+    {
+        exec(QStringLiteral("insert into tervo_pcp.usuario_reimpressao_etiqueta (estacao, usuario) values ('ESTACAO01', :u)"),
+             {{QStringLiteral("u"), UsuarioAtual().trimmed()}});
+        window->btnatualizarClick();
+        if (!test::pumpUntil([&] { return window->grdMonitor->model()->rowCount() > 0; }))
+            return nullptr;
+        window->grdMonitor->selectRow(0);
+        window->btnEtiquetaCaixa->click();
+        return qobject_cast<TF_EtiquetaCaixa *>(window->janelaEtiqueta());
     }
     PedidoReimpressao pedido(double id, const QString &porta, const QString &usuario)
     {
@@ -292,10 +308,106 @@ TEST_P(LabelArchiveTest, TheMonitorShowsTheSelectedBoxsLabelAndReprintsItForAnAl
     janela->btnReimprimir->click();
     ASSERT_TRUE(printer.waitFor(2));
     EXPECT_EQ(printer.received().at(1), impressa);
-    EXPECT_TRUE(janela->lblResultado->text().contains(QStringLiteral("reimpressa"))) << janela->lblResultado->text().toStdString();
+    EXPECT_TRUE(test::pumpUntil([&] { return janela->lblResultado->text().contains(QStringLiteral("reimpressa")); }))
+        << janela->lblResultado->text().toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.reimpressao_etiqueta where motivo = 'rasgada' and impressa = 1")), 1);
     EXPECT_EQ(arquivadas(QStringLiteral("R")), 1);
     janela->close();
+}
+
+TEST_P(LabelArchiveTest, AReprintToAPrinterReportingAFaultIsWrittenDownAsNotPrintedWithTheFault)
+{
+    // The run's printer connection is kept for the whole test, so that the reprint is seen to share it.
+    struct Ociosa {
+        Ociosa() { qputenv("TERVO_IMPRESSORA_OCIOSA_SEGUNDOS", "600"); }
+        ~Ociosa() { qunsetenv("TERVO_IMPRESSORA_OCIOSA_SEGUNDOS"); }
+    } ociosa;
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    ASSERT_EQ(answer(controller, caixa(56789, 25340)), aceita);
+    ASSERT_TRUE(printer.waitFor(1));
+    ASSERT_TRUE(test::pumpUntil([&] { return arquivadas(QStringLiteral("C")) == 1; }));
+    TF_EtiquetaCaixa *janela = janelaDaPrimeiraCaixa();
+    ASSERT_NE(janela, nullptr);
+    ASSERT_TRUE(janela->btnReimprimir->isEnabled());
+    const QString antes = livros();
+    const int pedidos = printer.pedidosStatus();
+
+    // Out of paper since the box's label: the reprint is held back and written down with the fault.
+    test::TcpSink::Status semPapel;
+    semPapel.semPapel = true;
+    printer.definirStatus(semPapel);
+    janela->cbImpressora->setCurrentText(printer.url());
+    janela->edtMotivo->setText(QStringLiteral("rasgada"));
+    janela->btnReimprimir->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return janela->btnReimprimir->isEnabled(); }));
+    EXPECT_TRUE(janela->lblResultado->text().contains(QStringLiteral("sem papel"))) << janela->lblResultado->text().toStdString();
+    EXPECT_GT(printer.pedidosStatus(), pedidos) << "the printer was not asked before the reprint";
+    EXPECT_EQ(printer.received().size(), 1) << "a reprint went to a printer that reported a fault";
+    const auto audit = database->execute(
+        QStringLiteral("select impressa, falha, id_etiqueta_arquivo_nova from tervo_pcp.reimpressao_etiqueta"), {});
+    ASSERT_EQ(audit.rows.size(), 1);
+    EXPECT_EQ(audit.rows[0][0].toInt(), 0);
+    EXPECT_TRUE(audit.rows[0][1].toString().contains(QStringLiteral("sem papel"))) << audit.rows[0][1].toString().toStdString();
+    const std::optional<EtiquetaArquivada> copia = ArquivoEtiquetas::porId(banco, audit.rows[0][2].toDouble());
+    ASSERT_TRUE(copia);
+    EXPECT_EQ(copia->tipo, QStringLiteral("R"));
+    EXPECT_FALSE(copia->impressa);
+    EXPECT_TRUE(copia->motivo.contains(QStringLiteral("sem papel"))) << copia->motivo.toStdString();
+
+    // Ready again: the same reprint prints, on the run's own connection to the printer.
+    printer.definirStatus({});
+    janela->edtMotivo->setText(QStringLiteral("rasgada"));
+    janela->btnReimprimir->click();
+    ASSERT_TRUE(printer.waitFor(2));
+    EXPECT_EQ(printer.received().at(1), printer.received().at(0));
+    EXPECT_TRUE(test::pumpUntil([&] { return janela->lblResultado->text().contains(QStringLiteral("reimpressa em")); }))
+        << janela->lblResultado->text().toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.reimpressao_etiqueta where impressa = 1")), 1);
+    EXPECT_EQ(printer.connections(), 1) << "the reprint opened a connection of its own";
+    EXPECT_EQ(livros(), antes) << "a reprint changed the books";
+    // The line goes on after it.
+    ASSERT_EQ(answer(controller, caixa(56790, 24110)), aceita);
+    EXPECT_TRUE(printer.waitFor(3));
+}
+
+TEST_P(LabelArchiveTest, TheLabelWindowClosedWhileAReprintWaitsForAJammedPrinter)
+{
+    test::TcpSink atolada(0, test::TcpSink::Leitura::Nunca);
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    ASSERT_EQ(answer(controller, caixa(56789, 25340)), aceita);
+    ASSERT_TRUE(test::pumpUntil([&] { return arquivadas(QStringLiteral("C")) == 1; }));
+    // The box's label as if it had gone to a printer that accepts and never reads,
+    // larger than that printer takes in: the reprint waits on it.
+    EtiquetaArquivada grande = *ArquivoEtiquetas::daCaixa(banco, caixas().first());
+    grande.porta = atolada.url();
+    grande.dados = "^XA^FX" + QByteArray(1 << 20, 'x') + "^FO50,50^A0N,30,30^FDgrande^FS^XZ\r\n";
+    ArquivoEtiquetas::gravar(banco, grande);
+    TF_EtiquetaCaixa *janela = janelaDaPrimeiraCaixa();
+    ASSERT_NE(janela, nullptr);
+    ASSERT_TRUE(janela->btnReimprimir->isEnabled());
+    janela->cbImpressora->setCurrentText(atolada.url());
+    ASSERT_EQ(janela->cbImpressora->currentText(), atolada.url());
+    janela->edtMotivo->setText(QStringLiteral("borrada"));
+    janela->btnReimprimir->click();
+    EXPECT_FALSE(janela->btnReimprimir->isEnabled());
+    janela->close();
+    ASSERT_TRUE(test::pumpUntil([&] { return window->janelaEtiqueta() == nullptr; }));
+    // The reprint ends on its own, written down as not printed; its outcome finds no window.
+    ASSERT_TRUE(test::pumpUntil([&] { return count(QStringLiteral("select count(*) from tervo_pcp.reimpressao_etiqueta")) == 1; },
+                                30000));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.reimpressao_etiqueta where impressa = 0")), 1);
+    // Queued after the reprint's outcome on the same worker and the same way back: once
+    // it has come, so has the outcome.
+    auto depois = std::make_shared<std::atomic<bool>>(false);
+    window->executarNaImpressora([depois] { runOnUiThread([depois] { *depois = true; }, false); });
+    ASSERT_TRUE(test::pumpUntil([&] { return depois->load(); }));
+    // The line goes on.
+    ASSERT_EQ(answer(controller, caixa(56790, 24110)), aceita);
+    EXPECT_TRUE(printer.waitFor(2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LabelArchiveTest, TERVO_BACKENDS);
