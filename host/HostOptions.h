@@ -27,7 +27,7 @@ struct HostOptions {
     QString zplFile;     ///< etiqueta: the label's ZPL
     QString boxNumber;   ///< etiqueta: draw the archived label of this box instead
     QString pngFile;     ///< etiqueta: where its picture goes
-    int dotsPerMm = 8;   ///< etiqueta: the printer's resolution (8, 12 or 24)
+    int dotsPerMm = 0;   ///< etiqueta: the printer's resolution (8, 12 or 24); 0: not given (8, or the archived label's)
 
     /// Parses the arguments after the program name; an error text on bad input.
     static std::optional<HostOptions> parse(const QStringList &args, QString *error);

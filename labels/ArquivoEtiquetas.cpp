@@ -9,7 +9,7 @@ namespace {
 const QStringList kColunas = {
     QStringLiteral("select a.id_etiqueta_arquivo, a.tipo, a.numero_caixa, a.id_lote_entrada, a.id_linha_producao,"),
     QStringLiteral("       a.id_layout_exp, a.estacao, a.porta_impressora, a.data_envio, a.impressa, a.motivo,"),
-    QStringLiteral("       a.conteudo"),
+    QStringLiteral("       a.conteudo, a.pontos_por_mm"),
     QStringLiteral("  from tervo_pcp.etiqueta_arquivo a"),
 };
 
@@ -29,6 +29,7 @@ EtiquetaArquivada lida(const db::Query &q)
     e.impressa = f("impressa").AsInteger() == 1;
     e.motivo = f("motivo").AsString();
     e.dados = qUncompress(f("conteudo").Value().toByteArray());
+    e.pontosPorMm = f("pontos_por_mm").IsNull() ? 0 : int(f("pontos_por_mm").AsInteger());
     return e;
 }
 
@@ -52,9 +53,9 @@ double gravar(const QString &banco, const EtiquetaArquivada &e)
     db::Query q(banco);
     q.Add(QStringLiteral("insert into tervo_pcp.etiqueta_arquivo"));
     q.Add(QStringLiteral("  (id_etiqueta_arquivo, tipo, numero_caixa, id_lote_entrada, id_linha_producao, id_layout_exp,"));
-    q.Add(QStringLiteral("   estacao, porta_impressora, data_envio, impressa, motivo, tamanho, conteudo)"));
+    q.Add(QStringLiteral("   estacao, porta_impressora, data_envio, impressa, motivo, tamanho, conteudo, pontos_por_mm)"));
     q.Add(QStringLiteral("values (:id, :tipo, :numero_caixa, :id_lote_entrada, :id_linha_producao, :id_layout_exp,"));
-    q.Add(QStringLiteral("   :estacao, :porta_impressora, sysdate, :impressa, :motivo, :tamanho, :conteudo)"));
+    q.Add(QStringLiteral("   :estacao, :porta_impressora, sysdate, :impressa, :motivo, :tamanho, :conteudo, :pontos_por_mm)"));
     q.ParamByName(QStringLiteral("id")) = id;
     q.ParamByName(QStringLiteral("tipo")) = e.tipo;
     q.ParamByName(QStringLiteral("numero_caixa")) = e.numeroCaixa;
@@ -69,6 +70,8 @@ double gravar(const QString &banco, const EtiquetaArquivada &e)
     q.ParamByName(QStringLiteral("motivo")) = e.motivo.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(e.motivo);
     q.ParamByName(QStringLiteral("tamanho")) = double(e.dados.size());
     q.ParamByName(QStringLiteral("conteudo")) = qCompress(e.dados);
+    q.ParamByName(QStringLiteral("pontos_por_mm")) =
+        e.pontosPorMm > 0 ? QVariant(double(e.pontosPorMm)) : QVariant(QMetaType::fromType<double>());
     q.ExecSQL();
     return id;
 }

@@ -23,6 +23,7 @@ struct EtiquetaArquivada {
     bool impressa = false;
     QString motivo;   ///< why it did not print
     QByteArray dados; ///< the bytes as sent
+    int pontosPorMm = 0; ///< the resolution its layout was made for (8, 12, 24); 0: not known
 };
 
 inline const QString kTipoCaixa = QStringLiteral("C");

@@ -138,6 +138,7 @@ LayoutMontado TParametrosEtiquetaList::MontarLayout(const QString &sqlFixa, cons
 bool TParametrosEtiquetaList::ImprimirLayout(const QString &porta, const QString &sqlFixa, const QString &resolucao,
                                              double idLayout)
 {
+    m_resolucaoUsada.clear();
     const LayoutMontado montado = MontarLayout(sqlFixa, resolucao, idLayout);
     m_resolucaoUsada = montado.resolucao;
     for (const QString &texto : montado.textos) {

@@ -354,10 +354,11 @@ bool TGeraEtiquetaTesteira::GerarEtiqueta(bool secundaria)
         return false;
     }
     bool resultado = false;
+    int pontosPorMm = 0;  // a legacy layout's resolution is its own text's
     RegistroEnvios enviadas;
     if (layout.FieldByName(QStringLiteral("NOVO_LAYOUT")).AsInteger() == 1) {
+        TParametrosEtiquetaList lista;
         try {
-            TParametrosEtiquetaList lista;
             MontarParametrosEtiqueta(etiqueta, layout.FieldByName(QStringLiteral("SQL")).AsString(),
                                      quantidadeEtiquetasInternas, lista);
             resultado = lista.ImprimirLayout(etiqueta.portaImpressora, etiqueta.sqlFixaImpressao, QString(), id);
@@ -365,6 +366,9 @@ bool TGeraEtiquetaTesteira::GerarEtiqueta(bool secundaria)
             MostrarMensagem(e.message(), 20, true);
             resultado = false;
         }
+        // Known once the layout was filled, whether or not the printer took it.
+        if (!lista.resolucaoUsada().isEmpty())
+            pontosPorMm = PontosPorMmDaResolucao(lista.resolucaoUsada());
     } else {
         resultado = GerarEtiquetaLegada(id, layout);
     }
@@ -381,6 +385,7 @@ bool TGeraEtiquetaTesteira::GerarEtiqueta(bool secundaria)
             a.impressa = envio.impressa;
             a.motivo = envio.motivo;
             a.dados = std::move(envio.dados);
+            a.pontosPorMm = pontosPorMm;
             m_arquivo.push_back(std::move(a));
         }
     }

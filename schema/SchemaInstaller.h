@@ -14,7 +14,7 @@ namespace tervo::schema {
 /// 2: production records take their change counter on insert too, and the
 /// monitor reads from the counters' horizon.
 /// 3: the label archive, its retention and the audited reprints.
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 
 struct InstallResult {
     int previousVersion = 0;  ///< 0: the database was empty

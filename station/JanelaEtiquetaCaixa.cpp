@@ -81,7 +81,8 @@ void TF_EtiquetaCaixa::carregar()
         return;
     }
     zpl::OpcoesDesenho opcoes;
-    opcoes.pontosPorMm = m_contexto.pontosPorMm;
+    // Drawn at the resolution it was made for; an older row, at the station's.
+    opcoes.pontosPorMm = m_etiqueta->pontosPorMm > 0 ? m_etiqueta->pontosPorMm : m_contexto.pontosPorMm;
     m_imagem = zpl::desenharZpl(m_etiqueta->dados, opcoes).imagem;
     // Whole at a glance; the printer's dots are kept in imagem().
     constexpr int kLargura = 720;

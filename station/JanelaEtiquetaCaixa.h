@@ -25,7 +25,7 @@ public:
         QString estacao;
         QString usuario;
         QStringList impressoras;  ///< the station's printers; the first is the line's
-        int pontosPorMm = 8;
+        int pontosPorMm = 8;  ///< the station's printer: for a label archived without its own
         /// Where a reprint runs: the station's label worker. Empty: at once, on this thread.
         std::function<void(std::function<void()>)> executar;
     };

@@ -315,6 +315,44 @@ TEST_P(LabelArchiveTest, TheMonitorShowsTheSelectedBoxsLabelAndReprintsItForAnAl
     janela->close();
 }
 
+TEST_P(LabelArchiveTest, AnArchivedLabelIsDrawnAtTheResolutionItWasMadeFor)
+{
+    // A 300 dpi station: its box label is the layout's 300 dpi template, kept with 12 dots/mm.
+    exec(QStringLiteral("update tervo_pcp.parametro_balanca set resolucao_impressora_zebra = '2'"));
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    ASSERT_EQ(answer(controller, caixa(56789, 25340)), aceita);
+    ASSERT_TRUE(test::pumpUntil([&] { return arquivadas(QStringLiteral("C")) == 1; }));
+    const QString numero = caixas().first();
+    const std::optional<EtiquetaArquivada> daCaixa = ArquivoEtiquetas::daCaixa(banco, numero);
+    ASSERT_TRUE(daCaixa);
+    EXPECT_TRUE(daCaixa->dados.contains("^PW1218")) << daCaixa->dados.left(40).toStdString();
+    EXPECT_EQ(daCaixa->pontosPorMm, 12);
+
+    // Labels without a size of their own, whose picture's size is the resolution's:
+    // one made for 600 dpi, and one archived before labels kept theirs (the station's, 300 dpi).
+    struct Caso {
+        int guardada;
+        int desenhada;
+    };
+    for (const Caso &c : {Caso{24, 24}, Caso{0, 12}}) {
+        SCOPED_TRACE(c.guardada);
+        EtiquetaArquivada e = *daCaixa;
+        e.dados = "^XA^FO20,20^A0N,30,30^FDsem tamanho^FS^XZ\r\n";
+        e.pontosPorMm = c.guardada;
+        const double id = ArquivoEtiquetas::gravar(banco, e);
+        EXPECT_EQ(ArquivoEtiquetas::porId(banco, id)->pontosPorMm, c.guardada);
+        TF_EtiquetaCaixa *janela = janelaDaPrimeiraCaixa();
+        ASSERT_NE(janela, nullptr);
+        zpl::OpcoesDesenho opcoes;
+        opcoes.pontosPorMm = c.desenhada;
+        EXPECT_EQ(janela->imagem(), zpl::desenharZpl(e.dados, opcoes).imagem);
+        EXPECT_EQ(janela->imagem().width(), 100 * c.desenhada);
+        exec(QStringLiteral("delete from tervo_pcp.usuario_reimpressao_etiqueta"));
+    }
+}
+
 TEST_P(LabelArchiveTest, AReprintToAPrinterReportingAFaultIsWrittenDownAsNotPrintedWithTheFault)
 {
     // The run's printer connection is kept for the whole test, so that the reprint is seen to share it.
