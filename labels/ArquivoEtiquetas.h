@@ -13,7 +13,8 @@ namespace tervo {
 struct EtiquetaArquivada {
     double id = 0;
     QString tipo;  ///< kTipoCaixa, kTipoErro or kTipoReimpressao
-    QString numeroCaixa;
+    QString numeroCaixa;  ///< the box's; empty for an error label, which has no box
+    QVariant idProducaoAutomatica;  ///< an error label's rejected row (Null for a box's labels)
     QVariant idLoteEntrada;
     double idLinhaProducao = 0;
     double idLayout = 0;
@@ -41,8 +42,9 @@ constexpr int kDiasPadrao = 90;
 double gravar(const QString &banco, const EtiquetaArquivada &e);
 /// The label archived under `id`.
 std::optional<EtiquetaArquivada> porId(const QString &banco, double id);
-/// The last box label archived for box number `numeroCaixa` (reprints and
-/// error labels aside); else the last label of any kind under that number.
+/// The last box label archived for box number `numeroCaixa` (reprints
+/// aside); else its last reprint. Never an error label: it stands for a
+/// rejected row, not a box.
 std::optional<EtiquetaArquivada> daCaixa(const QString &banco, const QString &numeroCaixa);
 /// The station's retention in days (`dias_arquivo_etiqueta` of its
 /// parameters; kDiasPadrao when empty or not positive).

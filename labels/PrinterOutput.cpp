@@ -561,6 +561,11 @@ bool ImprimirArquivoSpool(const QString &arquivo, const QString &impressora, con
     };
     const CupsResultado r = imprimirNoCups(impressora, {}, true, QFileInfo(arquivo).fileName(), ler, arquivo);
     const QString codigo = QStringLiteral("\r\rCódigo Técnico do Erro => ") + QString::number(r.codigo);
+    // Kept as the spooler got it, for the label archive, like a label sent to a port.
+    QByteArray dados;
+    ler(arquivo, &dados);
+    RegistroEnvios::anotar({impressora.isEmpty() ? QStringLiteral("TSPRN") : impressora, dados, r.ok(),
+                            r.ok() ? QString() : QStringLiteral("CUPS, código %1").arg(r.codigo)});
     switch (r.falha) {
     case CupsResultado::Etapa::Nenhuma:
         return true;

@@ -376,7 +376,11 @@ bool TGeraEtiquetaTesteira::GerarEtiqueta(bool secundaria)
         for (EnvioEtiqueta &envio : enviadas.envios) {
             EtiquetaArquivada a;
             a.tipo = etiqueta.tipoArquivo;
-            a.numeroCaixa = etiqueta.numeroCaixa;
+            // An error label's "box number" is its rejected row: kept apart, never found as a box's label.
+            if (a.tipo == kTipoErro)
+                a.idProducaoAutomatica = etiqueta.numeroCaixa.toDouble();
+            else
+                a.numeroCaixa = etiqueta.numeroCaixa;
             a.idLoteEntrada = etiqueta.geraLoteEntrada ? etiqueta.idLoteEntradaGerado : etiqueta.idLoteEntradaArquivo;
             a.idLinhaProducao = etiqueta.idLinhaProducao;
             a.idLayout = id;

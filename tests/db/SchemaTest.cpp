@@ -148,16 +148,19 @@ TEST_P(SchemaTest, AVersionThreeDatabaseKeepsItsArchivedLabelsAndGetsTheirResolu
     const QString tabela = GetParam() == test::Backend::Sqlite ? QStringLiteral("\"tervo_pcp.etiqueta_arquivo\"")
                                                                : QStringLiteral("tervo_pcp.etiqueta_arquivo");
     database->executeScript(QStringLiteral("ALTER TABLE %1 DROP COLUMN pontos_por_mm").arg(tabela));
+    database->executeScript(QStringLiteral("ALTER TABLE %1 DROP COLUMN id_producao_automatica").arg(tabela));
     exec(QStringLiteral("update tervo.versao_esquema set versao = 3"));
     // A label archived by version 3.
     exec(QStringLiteral("insert into tervo_pcp.etiqueta_arquivo (id_etiqueta_arquivo, tipo, numero_caixa, conteudo) "
                         "values (5, 'C', '00000001007', :c)"),
          {{QStringLiteral("c"), qCompress(QByteArray("^XA^FDantiga^FS^XZ"))}});
-    EXPECT_EQ(schema::missingSchemaItems(*database), QStringList{QStringLiteral("tervo_pcp.etiqueta_arquivo.pontos_por_mm")});
+    EXPECT_EQ(schema::missingSchemaItems(*database),
+              (QStringList{QStringLiteral("tervo_pcp.etiqueta_arquivo.pontos_por_mm"),
+                           QStringLiteral("tervo_pcp.etiqueta_arquivo.id_producao_automatica")}));
     const auto instalado = schema::installSchema(*database);
     EXPECT_EQ(instalado.previousVersion, 3);
     EXPECT_EQ(instalado.createdTables, 0);
-    EXPECT_EQ(instalado.addedColumns, 1);
+    EXPECT_EQ(instalado.addedColumns, 2);
     EXPECT_EQ(schema::schemaVersion(*database), 4);
     EXPECT_TRUE(schema::missingSchemaItems(*database).isEmpty());
     const auto antiga = database->execute(

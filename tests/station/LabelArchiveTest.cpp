@@ -233,16 +233,37 @@ TEST_P(LabelArchiveTest, AnErrorLabelIsKeptUnderItsRejectedRow)
     EXPECT_TRUE(answer(controller, caixa(99999, 25340)).startsWith(QStringLiteral("400: ERROR_0004")));
     ASSERT_TRUE(printer.waitFor(1));
     ASSERT_TRUE(test::pumpUntil([&] { return arquivadas(QStringLiteral("E")) == 1; }));
-    const auto rs = database->execute(QStringLiteral("select numero_caixa, id_etiqueta_arquivo, id_layout_exp, impressa "
-                                                     "from tervo_pcp.etiqueta_arquivo"),
+    const auto rs = database->execute(QStringLiteral("select id_producao_automatica, id_etiqueta_arquivo, id_layout_exp, "
+                                                     "impressa, numero_caixa from tervo_pcp.etiqueta_arquivo"),
                                       {});
     ASSERT_EQ(rs.rows.size(), 1);
-    EXPECT_EQ(rs.rows[0][0].toDouble(),
-              scalar(QStringLiteral("select max(id_producao_automatica) from tervo_pcp.producao_automatica")).toDouble());
+    const double rejeitada =
+        scalar(QStringLiteral("select max(id_producao_automatica) from tervo_pcp.producao_automatica")).toDouble();
+    EXPECT_EQ(rs.rows[0][0].toDouble(), rejeitada);
     EXPECT_EQ(rs.rows[0][2].toInt(), 2);
     EXPECT_EQ(rs.rows[0][3].toInt(), 1);
-    EXPECT_EQ(ArquivoEtiquetas::porId(banco, rs.rows[0][1].toDouble())->dados, printer.received().first());
+    EXPECT_TRUE(rs.rows[0][4].toString().isEmpty()) << "an error label kept under a box number";
+    const std::optional<EtiquetaArquivada> erro = ArquivoEtiquetas::porId(banco, rs.rows[0][1].toDouble());
+    EXPECT_EQ(erro->dados, printer.received().first());
+    EXPECT_EQ(erro->idProducaoAutomatica.toDouble(), rejeitada);
     EXPECT_EQ(arquivadas(QStringLiteral("C")), 0);
+    // A box whose number reads as the rejected row's id has no label of its own:
+    // the error label is not it, nor one archived the old way under that number.
+    const QString comoNumero = QString::number(qint64(rejeitada));
+    EXPECT_FALSE(ArquivoEtiquetas::daCaixa(banco, comoNumero));
+    EtiquetaArquivada antiga = *erro;
+    antiga.numeroCaixa = comoNumero;
+    antiga.idProducaoAutomatica = QVariant();
+    ArquivoEtiquetas::gravar(banco, antiga);
+    EXPECT_FALSE(ArquivoEtiquetas::daCaixa(banco, comoNumero));
+    // Its own label, once it has one, is.
+    EtiquetaArquivada propria;
+    propria.tipo = kTipoCaixa;
+    propria.numeroCaixa = comoNumero;
+    propria.dados = "^XA^FDpropria^FS^XZ\r\n";
+    const double idPropria = ArquivoEtiquetas::gravar(banco, propria);
+    ASSERT_TRUE(ArquivoEtiquetas::daCaixa(banco, comoNumero));
+    EXPECT_EQ(ArquivoEtiquetas::daCaixa(banco, comoNumero)->id, idPropria);
 }
 
 TEST_P(LabelArchiveTest, ThePurgeKeepsTheStationsDaysOnly)
