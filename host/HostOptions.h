@@ -27,7 +27,7 @@ struct HostOptions {
     QString zplFile;     ///< etiqueta: the label's ZPL
     QString boxNumber;   ///< etiqueta: draw the archived label of this box instead
     QString pngFile;     ///< etiqueta: where its picture goes
-    int dotsPerMm = 8;   ///< etiqueta: the printer's resolution (8, 12 or 24)
+    int dotsPerMm = 0;   ///< etiqueta: the printer's resolution (8, 12 or 24); 0: not given (8, or the archived label's)
     QString listen;      ///< painel: ADDRESS:PORT; check: the panel's address to find free
     int intervalMs = 1000;     ///< painel: one database read per interval
     int silentAfter = 120;     ///< painel: seconds without a box that flag a running line

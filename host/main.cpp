@@ -263,7 +263,9 @@ int drawArchivedLabel(int argc, char **argv, const host::HostOptions &o)
         }
         if (!arquivada)
             return fail(QStringLiteral("a caixa %1 não tem etiqueta no arquivo de etiquetas").arg(o.boxNumber));
-        host::EtiquetaPng etiqueta(arquivada->dados, o.pngFile, o.dotsPerMm);
+        // --dpmm, else the resolution the label was made for, else the printers' usual 8.
+        const int dpmm = o.dotsPerMm > 0 ? o.dotsPerMm : arquivada->pontosPorMm > 0 ? arquivada->pontosPorMm : 8;
+        host::EtiquetaPng etiqueta(arquivada->dados, o.pngFile, dpmm);
         if (!haveDisplay())
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication gui(argc, argv);
@@ -299,7 +301,7 @@ int main(int argc, char **argv)
         return drawArchivedLabel(argc, argv, *options);
     if (options->command == host::HostOptions::Command::Label) {
         try {
-            host::EtiquetaPng etiqueta(options->zplFile, options->pngFile, options->dotsPerMm);
+            host::EtiquetaPng etiqueta(options->zplFile, options->pngFile, options->dotsPerMm > 0 ? options->dotsPerMm : 8);
             // Drawing needs fonts, not a screen.
             if (!haveDisplay())
                 qputenv("QT_QPA_PLATFORM", "offscreen");

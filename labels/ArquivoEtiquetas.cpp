@@ -9,7 +9,7 @@ namespace {
 const QStringList kColunas = {
     QStringLiteral("select a.id_etiqueta_arquivo, a.tipo, a.numero_caixa, a.id_lote_entrada, a.id_linha_producao,"),
     QStringLiteral("       a.id_layout_exp, a.estacao, a.porta_impressora, a.data_envio, a.impressa, a.motivo,"),
-    QStringLiteral("       a.conteudo"),
+    QStringLiteral("       a.conteudo, a.pontos_por_mm, a.id_producao_automatica"),
     QStringLiteral("  from tervo_pcp.etiqueta_arquivo a"),
 };
 
@@ -29,6 +29,9 @@ EtiquetaArquivada lida(const db::Query &q)
     e.impressa = f("impressa").AsInteger() == 1;
     e.motivo = f("motivo").AsString();
     e.dados = qUncompress(f("conteudo").Value().toByteArray());
+    e.pontosPorMm = f("pontos_por_mm").IsNull() ? 0 : int(f("pontos_por_mm").AsInteger());
+    e.idProducaoAutomatica =
+        f("id_producao_automatica").IsNull() ? QVariant() : QVariant(f("id_producao_automatica").AsFloat());
     return e;
 }
 
@@ -52,9 +55,11 @@ double gravar(const QString &banco, const EtiquetaArquivada &e)
     db::Query q(banco);
     q.Add(QStringLiteral("insert into tervo_pcp.etiqueta_arquivo"));
     q.Add(QStringLiteral("  (id_etiqueta_arquivo, tipo, numero_caixa, id_lote_entrada, id_linha_producao, id_layout_exp,"));
-    q.Add(QStringLiteral("   estacao, porta_impressora, data_envio, impressa, motivo, tamanho, conteudo)"));
+    q.Add(QStringLiteral("   estacao, porta_impressora, data_envio, impressa, motivo, tamanho, conteudo, pontos_por_mm,"));
+    q.Add(QStringLiteral("   id_producao_automatica)"));
     q.Add(QStringLiteral("values (:id, :tipo, :numero_caixa, :id_lote_entrada, :id_linha_producao, :id_layout_exp,"));
-    q.Add(QStringLiteral("   :estacao, :porta_impressora, sysdate, :impressa, :motivo, :tamanho, :conteudo)"));
+    q.Add(QStringLiteral("   :estacao, :porta_impressora, sysdate, :impressa, :motivo, :tamanho, :conteudo, :pontos_por_mm,"));
+    q.Add(QStringLiteral("   :id_producao_automatica)"));
     q.ParamByName(QStringLiteral("id")) = id;
     q.ParamByName(QStringLiteral("tipo")) = e.tipo;
     q.ParamByName(QStringLiteral("numero_caixa")) = e.numeroCaixa;
@@ -69,6 +74,11 @@ double gravar(const QString &banco, const EtiquetaArquivada &e)
     q.ParamByName(QStringLiteral("motivo")) = e.motivo.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(e.motivo);
     q.ParamByName(QStringLiteral("tamanho")) = double(e.dados.size());
     q.ParamByName(QStringLiteral("conteudo")) = qCompress(e.dados);
+    q.ParamByName(QStringLiteral("pontos_por_mm")) =
+        e.pontosPorMm > 0 ? QVariant(double(e.pontosPorMm)) : QVariant(QMetaType::fromType<double>());
+    q.ParamByName(QStringLiteral("id_producao_automatica")) =
+        e.idProducaoAutomatica.isNull() || !e.idProducaoAutomatica.isValid() ? QVariant(QMetaType::fromType<double>())
+                                                                             : QVariant(e.idProducaoAutomatica.toDouble());
     q.ExecSQL();
     return id;
 }
@@ -86,7 +96,10 @@ std::optional<EtiquetaArquivada> daCaixa(const QString &banco, const QString &nu
 {
     db::Query q(banco);
     q.SQL() = kColunas;
+    // Error labels archived before they had a column of their own kept their row's id here.
     q.Add(QStringLiteral(" where a.numero_caixa = :numero_caixa"));
+    q.Add(QStringLiteral("   and a.tipo <> 'E'"));
+    q.Add(QStringLiteral("   and a.id_producao_automatica is null"));
     // The box's own label first, the last of it when it was sent more than once.
     q.Add(QStringLiteral(" order by decode(a.tipo, 'C', 0, 1), a.id_etiqueta_arquivo desc"));
     q.ParamByName(QStringLiteral("numero_caixa")) = numeroCaixa.trimmed();

@@ -13,7 +13,8 @@ namespace tervo {
 struct EtiquetaArquivada {
     double id = 0;
     QString tipo;  ///< kTipoCaixa, kTipoErro or kTipoReimpressao
-    QString numeroCaixa;
+    QString numeroCaixa;  ///< the box's; empty for an error label, which has no box
+    QVariant idProducaoAutomatica;  ///< an error label's rejected row (Null for a box's labels)
     QVariant idLoteEntrada;
     double idLinhaProducao = 0;
     double idLayout = 0;
@@ -23,6 +24,7 @@ struct EtiquetaArquivada {
     bool impressa = false;
     QString motivo;   ///< why it did not print
     QByteArray dados; ///< the bytes as sent
+    int pontosPorMm = 0; ///< the resolution its layout was made for (8, 12, 24); 0: not known
 };
 
 inline const QString kTipoCaixa = QStringLiteral("C");
@@ -40,8 +42,9 @@ constexpr int kDiasPadrao = 90;
 double gravar(const QString &banco, const EtiquetaArquivada &e);
 /// The label archived under `id`.
 std::optional<EtiquetaArquivada> porId(const QString &banco, double id);
-/// The last box label archived for box number `numeroCaixa` (reprints and
-/// error labels aside); else the last label of any kind under that number.
+/// The last box label archived for box number `numeroCaixa` (reprints
+/// aside); else its last reprint. Never an error label: it stands for a
+/// rejected row, not a box.
 std::optional<EtiquetaArquivada> daCaixa(const QString &banco, const QString &numeroCaixa);
 /// The station's retention in days (`dias_arquivo_etiqueta` of its
 /// parameters; kDiasPadrao when empty or not positive).

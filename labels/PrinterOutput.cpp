@@ -222,7 +222,7 @@ void atualizarStatus(ConexoesImpressora &mantidas, const QString &destino, QTcpS
         qCInfo(lcDispositivo).noquote() << QStringLiteral("Impressora %1: %2").arg(destino, textoStatus(agora));
 }
 
-Falhas enviarTcp(const QString &porta, const QByteArray &dados)
+Falhas enviarTcp(const QString &porta, const QByteArray &dados, bool conferirStatus)
 {
     const QUrl url(porta);
     if (!url.isValid() || url.host().isEmpty())
@@ -240,11 +240,16 @@ Falhas enviarTcp(const QString &porta, const QByteArray &dados)
         return {{Etapa::Abertura, causa}};
     }
     // Only a ZPL printer is asked: another kind could print the question as text.
-    if (mantidas && dados.contains("^XA") && mantidas->precisaStatus(destino, mantidas->ocioso())) {
+    if (mantidas && dados.contains("^XA") && (conferirStatus || mantidas->precisaStatus(destino, mantidas->ocioso()))) {
         atualizarStatus(*mantidas, destino, *socket);
         // A paused printer, or one without paper, takes a label and prints nothing.
         if (const std::optional<StatusZebra> status = mantidas->status(destino); status && status->falha()) {
             mantidas->devolver(destino, std::move(socket));
+            return {{Etapa::Envio, status->descricao(), status->mensagemFalha()}};
+        }
+    } else if (conferirStatus) {
+        if (const std::optional<StatusZebra> status = perguntarStatus(*socket); status && status->falha()) {
+            socket->abort();
             return {{Etapa::Envio, status->descricao(), status->mensagemFalha()}};
         }
     }
@@ -378,7 +383,7 @@ bool ehImpressoraPadrao(const QString &nome, bool prnEhPadrao)
 
 bool ehRede(const QString &nome) { return nome.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive); }
 
-Falhas enviarPorta(const QString &porta, const QByteArray &dados, bool prnEhPadrao)
+Falhas enviarPorta(const QString &porta, const QByteArray &dados, bool prnEhPadrao, bool conferirStatus)
 {
     if (InterrupcaoImpressao::solicitada())
         return {{Etapa::Envio, causaInterrompida()}};  // the caller gave the box up: nothing may print for it now
@@ -386,7 +391,7 @@ Falhas enviarPorta(const QString &porta, const QByteArray &dados, bool prnEhPadr
     if (ehImpressoraPadrao(nome, prnEhPadrao))
         return enviarImpressoraPadrao(nome, dados);
     if (ehRede(nome))
-        return enviarTcp(nome, dados);
+        return enviarTcp(nome, dados, conferirStatus);
     if (nome.isEmpty())
         return {{Etapa::Conexao, QStringLiteral("porta não informada")}};
     const std::optional<QString> destino = destinoArquivo(nome);
@@ -402,9 +407,9 @@ QString mensagemFalha(const Falha &f, const QString &porta)
     return f.mensagem.isEmpty() ? mensagemEtapa(f.etapa, porta) : f.mensagem;
 }
 
-Falhas enviar(const QString &porta, const QByteArray &dados, bool prnEhPadrao)
+Falhas enviar(const QString &porta, const QByteArray &dados, bool prnEhPadrao, bool conferirStatus = false)
 {
-    Falhas falhas = enviarPorta(porta, dados, prnEhPadrao);
+    Falhas falhas = enviarPorta(porta, dados, prnEhPadrao, conferirStatus);
     for (const Falha &f : falhas)
         qCWarning(lcDispositivo).noquote() << QStringLiteral("Etiqueta não impressa na porta %1: %2 %3")
                                                   .arg(porta, mensagemFalha(f, porta), f.causa);
@@ -471,14 +476,16 @@ void EnviarTextoImpressora(const QString &texto, const QString &porta)
 {
     if (texto.trimmed().isEmpty())
         return;
-    EnviarBytesImpressora(texto.toUtf8() + "\r\n", porta);
+    EnviarBytesImpressora(BytesEtiqueta(texto), porta);
 }
 
-void EnviarBytesImpressora(const QByteArray &dados, const QString &porta)
+QByteArray BytesEtiqueta(const QString &texto) { return texto.toUtf8() + "\r\n"; }
+
+void EnviarBytesImpressora(const QByteArray &dados, const QString &porta, bool conferirStatus)
 {
     if (dados.trimmed().isEmpty())
         return;
-    const Falhas falhas = enviar(porta, dados, false);
+    const Falhas falhas = enviar(porta, dados, false, conferirStatus);
     if (!falhas.empty())
         throw db::Error(mensagemFalha(falhas.front(), porta));
 }
@@ -555,6 +562,11 @@ bool ImprimirArquivoSpool(const QString &arquivo, const QString &impressora, con
     };
     const CupsResultado r = imprimirNoCups(impressora, {}, true, QFileInfo(arquivo).fileName(), ler, arquivo);
     const QString codigo = QStringLiteral("\r\rCódigo Técnico do Erro => ") + QString::number(r.codigo);
+    // Kept as the spooler got it, for the label archive, like a label sent to a port.
+    QByteArray dados;
+    ler(arquivo, &dados);
+    RegistroEnvios::anotar({impressora.isEmpty() ? QStringLiteral("TSPRN") : impressora, dados, r.ok(),
+                            r.ok() ? QString() : QStringLiteral("CUPS, código %1").arg(r.codigo)});
     switch (r.falha) {
     case CupsResultado::Etapa::Nenhuma:
         return true;

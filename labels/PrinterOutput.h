@@ -25,8 +25,13 @@ using MostrarMensagemFn = std::function<void(const QString &, int, bool)>;
 /// fault. A fault fails the label unsent with "Impressora com falha: ...";
 /// no answer is "status unknown" and the label goes as before.
 void EnviarTextoImpressora(const QString &texto, const QString &porta);
+/// The bytes EnviarTextoImpressora sends for `texto`.
+QByteArray BytesEtiqueta(const QString &texto);
 /// The same for bytes sent as they stand (an archived label printed again).
-void EnviarBytesImpressora(const QByteArray &dados, const QString &porta);
+/// With `conferirStatus` a network printer is asked for its status before
+/// them whatever its last answer, kept connection or not: a label printed by
+/// hand comes long after the printer last spoke.
+void EnviarBytesImpressora(const QByteArray &dados, const QString &porta, bool conferirStatus = false);
 
 /// What a network printer ("tcp://host:port") says of itself now; nothing
 /// when it is not one, cannot be reached or does not answer (`motivo` says which).

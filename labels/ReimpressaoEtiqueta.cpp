@@ -5,9 +5,6 @@
 #include "PrinterOutput.h"
 #include "Query.h"
 #include "Transaction.h"
-#include "U_GeraEtiquetaProducao.h"
-
-#include <mutex>
 
 namespace tervo {
 
@@ -71,9 +68,8 @@ ResultadoReimpressao ReimprimirEtiqueta(const QString &banco, const PedidoReimpr
 
     ResultadoReimpressao r;
     try {
-        // Not between two labels of a run on the same printer.
-        std::lock_guard direto(TGeraEtiquetaTesteira::TFixCriticalSection());
-        EnviarBytesImpressora(original->dados, porta);
+        // Printed by hand, long after the printer last spoke: it says whether it can print now.
+        EnviarBytesImpressora(original->dados, porta, true);
         r.impressa = true;
     } catch (const db::Error &e) {
         r.falha = e.message();

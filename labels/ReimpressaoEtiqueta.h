@@ -34,7 +34,11 @@ bool PodeReimprimirEtiqueta(const QString &banco, const QString &usuario, const 
 /// user may not, the reason is blank, the printer is not one of the station's
 /// or the label is not in the archive.
 /// Otherwise sends the archived bytes, archives them as a reprint and writes
-/// the audit row with the outcome; a printer failure is in the result.
+/// the audit row with the outcome; a printer failure is in the result. A
+/// network printer is asked for its status first: one that reports a fault
+/// gets nothing and the reprint is written down as not printed, with the fault.
+/// The station runs it on its label worker, so that it goes between two boxes'
+/// labels, on the worker's kept connection, and never holds a box's label up.
 ResultadoReimpressao ReimprimirEtiqueta(const QString &banco, const PedidoReimpressao &pedido);
 
 } // namespace tervo

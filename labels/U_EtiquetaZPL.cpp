@@ -65,8 +65,7 @@ std::optional<QVariant> converter(const TParametrosEtiqueta &p)
 
 } // namespace
 
-bool TParametrosEtiquetaList::ImprimirLayout(const QString &porta, const QString &sqlFixa, const QString &resolucao,
-                                             double idLayout)
+LayoutMontado TParametrosEtiquetaList::MontarLayout(const QString &sqlFixa, const QString &resolucao, double idLayout) const
 {
     QString codigo = resolucao;
     if (codigo.isEmpty()) {
@@ -129,11 +128,29 @@ bool TParametrosEtiquetaList::ImprimirLayout(const QString &porta, const QString
         dados.ParamByName(nome) = *valor;
     }
     dados.Open();
-    for (dados.First(); !dados.Eof(); dados.Next()) {
-        EnviarTextoImpressora(PreencherModelo(modelo, dados.FieldNames(), dados.CurrentRow()), porta);
+    LayoutMontado montado;
+    montado.resolucao = codigo;
+    for (dados.First(); !dados.Eof(); dados.Next())
+        montado.textos << PreencherModelo(modelo, dados.FieldNames(), dados.CurrentRow());
+    return montado;
+}
+
+bool TParametrosEtiquetaList::ImprimirLayout(const QString &porta, const QString &sqlFixa, const QString &resolucao,
+                                             double idLayout)
+{
+    m_resolucaoUsada.clear();
+    const LayoutMontado montado = MontarLayout(sqlFixa, resolucao, idLayout);
+    m_resolucaoUsada = montado.resolucao;
+    for (const QString &texto : montado.textos) {
+        EnviarTextoImpressora(texto, porta);
         SetarDataUtilizacaoLayout(QStringLiteral("Data_Base"), idLayout);
     }
     return true;
+}
+
+int PontosPorMmDaResolucao(const QString &codigo)
+{
+    return codigo == u"2" ? 12 : codigo == u"3" ? 24 : 8;
 }
 
 } // namespace tervo

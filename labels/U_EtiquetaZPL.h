@@ -22,6 +22,12 @@ struct TParametrosEtiqueta {
     TTipoDados tipoDados = TTipoDados::Texto;
 };
 
+/// A layout filled in: one label text per row of its SQL.
+struct LayoutMontado {
+    QString resolucao;  ///< "1" (203 dpi), "2" (300 dpi) or "3" (600 dpi)
+    QStringList textos;
+};
+
 /// The parameter values one label offers to its layout, in insertion order.
 class TParametrosEtiquetaList {
 public:
@@ -34,10 +40,20 @@ public:
     /// Prints every result row of layout `idLayout` on `porta` (see the label
     /// thread). Throws db::Error with the operator's message on any failure.
     bool ImprimirLayout(const QString &porta, const QString &sqlFixa, const QString &resolucao, double idLayout);
+    /// The labels ImprimirLayout would print, as text, and the resolution code
+    /// ("1", "2", "3") they are for: `resolucao`, or the station's when empty.
+    LayoutMontado MontarLayout(const QString &sqlFixa, const QString &resolucao, double idLayout) const;
+    /// The resolution code of the last ImprimirLayout (empty before one).
+    const QString &resolucaoUsada() const { return m_resolucaoUsada; }
 
 private:
     std::vector<std::unique_ptr<TParametrosEtiqueta>> m_itens;
+    QString m_resolucaoUsada;
 };
+
+/// Dots per millimetre of a Zebra resolution code: 8 (203 dpi) for "1" and
+/// anything unknown, 12 (300 dpi) for "2", 24 (600 dpi) for "3".
+int PontosPorMmDaResolucao(const QString &codigo);
 
 /// Fills the list with the label's values for the parameters `sqlLayout`
 /// declares (plus, for internal labels, the extra ones and the run's count).

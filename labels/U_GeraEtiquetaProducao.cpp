@@ -354,10 +354,11 @@ bool TGeraEtiquetaTesteira::GerarEtiqueta(bool secundaria)
         return false;
     }
     bool resultado = false;
+    int pontosPorMm = 0;  // a legacy layout's resolution is its own text's
     RegistroEnvios enviadas;
     if (layout.FieldByName(QStringLiteral("NOVO_LAYOUT")).AsInteger() == 1) {
+        TParametrosEtiquetaList lista;
         try {
-            TParametrosEtiquetaList lista;
             MontarParametrosEtiqueta(etiqueta, layout.FieldByName(QStringLiteral("SQL")).AsString(),
                                      quantidadeEtiquetasInternas, lista);
             resultado = lista.ImprimirLayout(etiqueta.portaImpressora, etiqueta.sqlFixaImpressao, QString(), id);
@@ -365,6 +366,9 @@ bool TGeraEtiquetaTesteira::GerarEtiqueta(bool secundaria)
             MostrarMensagem(e.message(), 20, true);
             resultado = false;
         }
+        // Known once the layout was filled, whether or not the printer took it.
+        if (!lista.resolucaoUsada().isEmpty())
+            pontosPorMm = PontosPorMmDaResolucao(lista.resolucaoUsada());
     } else {
         resultado = GerarEtiquetaLegada(id, layout);
     }
@@ -372,7 +376,11 @@ bool TGeraEtiquetaTesteira::GerarEtiqueta(bool secundaria)
         for (EnvioEtiqueta &envio : enviadas.envios) {
             EtiquetaArquivada a;
             a.tipo = etiqueta.tipoArquivo;
-            a.numeroCaixa = etiqueta.numeroCaixa;
+            // An error label's "box number" is its rejected row: kept apart, never found as a box's label.
+            if (a.tipo == kTipoErro)
+                a.idProducaoAutomatica = etiqueta.numeroCaixa.toDouble();
+            else
+                a.numeroCaixa = etiqueta.numeroCaixa;
             a.idLoteEntrada = etiqueta.geraLoteEntrada ? etiqueta.idLoteEntradaGerado : etiqueta.idLoteEntradaArquivo;
             a.idLinhaProducao = etiqueta.idLinhaProducao;
             a.idLayout = id;
@@ -381,6 +389,7 @@ bool TGeraEtiquetaTesteira::GerarEtiqueta(bool secundaria)
             a.impressa = envio.impressa;
             a.motivo = envio.motivo;
             a.dados = std::move(envio.dados);
+            a.pontosPorMm = pontosPorMm;
             m_arquivo.push_back(std::move(a));
         }
     }

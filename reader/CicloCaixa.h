@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace tervo {
 
@@ -144,6 +145,10 @@ public:
     /// end on this thread, after the labels still queued.
     TrabalhadorEtiqueta &etiquetas();
     void encerrarEtiquetas();
+    /// Queues `tarefa` on the same worker from any thread (a label printed
+    /// again from the window goes between two boxes' labels, on the worker's
+    /// printer connections); false once the run has ended its labels.
+    bool executarEtiqueta(std::function<void()> tarefa);
 
     // Scale of a reader-and-scale station.
     TParametrizacaoPeriferico parametroPeriferico;
@@ -194,7 +199,9 @@ private:
     void etiquetaNaoImpressa(const QString &mensagem);
     void avisarEtiqueta(const QString &mensagem);
 
+    std::mutex m_etiquetasMutex;  // guards m_etiquetas and m_etiquetasEncerradas (the window queues on it too)
     std::unique_ptr<TrabalhadorEtiqueta> m_etiquetas;  ///< made at the first label
+    bool m_etiquetasEncerradas = false;
     EscritaCaixa m_escrita;        ///< the writes of the box being processed
     EscritaCaixa m_caixaSemEtiqueta;  ///< box to cancel with its rejection
     bool m_impressoraEmFalha = false;  ///< the last label did not print

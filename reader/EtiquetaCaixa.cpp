@@ -215,12 +215,34 @@ void CicloCaixa::IniciarEtiquetas()
 
 TrabalhadorEtiqueta &CicloCaixa::etiquetas()
 {
+    std::lock_guard lock(m_etiquetasMutex);
     if (!m_etiquetas)
         m_etiquetas = std::make_unique<TrabalhadorEtiqueta>();
     return *m_etiquetas;
 }
 
-void CicloCaixa::encerrarEtiquetas() { m_etiquetas.reset(); }
+void CicloCaixa::encerrarEtiquetas()
+{
+    std::unique_ptr<TrabalhadorEtiqueta> fim;
+    {
+        std::lock_guard lock(m_etiquetasMutex);
+        m_etiquetasEncerradas = true;
+        fim = std::move(m_etiquetas);
+    }
+    // Its queue runs out outside the lock: a reprint asked meanwhile goes elsewhere at once.
+    fim.reset();
+}
+
+bool CicloCaixa::executarEtiqueta(std::function<void()> tarefa)
+{
+    std::lock_guard lock(m_etiquetasMutex);
+    if (m_etiquetasEncerradas)
+        return false;
+    if (!m_etiquetas)
+        m_etiquetas = std::make_unique<TrabalhadorEtiqueta>();
+    m_etiquetas->executar(std::move(tarefa));
+    return true;
+}
 
 void CicloCaixa::etiquetaNaoImpressa(const QString &mensagem)
 {

@@ -57,6 +57,11 @@ void TThreadLeitura::Iniciar()
 
 void TThreadLeitura::LimpaDadosCaixa() { m_ciclo->LimpaDadosCaixa(); }
 
+bool TThreadLeitura::executarEtiqueta(std::function<void()> tarefa)
+{
+    return m_ciclo && m_ciclo->executarEtiqueta(std::move(tarefa));
+}
+
 void TThreadLeitura::DesconectarThread() { m_canal->fechar(this); }
 
 void TThreadLeitura::Parar()

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <memory>
@@ -50,6 +51,10 @@ public:
     /// Closes the channel's devices or connection (UI thread).
     void DesconectarThread();
     void LimpaDadosCaixa();
+
+    /// Queues `tarefa` on this run's label worker (UI thread), between two
+    /// boxes' labels; false once the run has ended its labels.
+    bool executarEtiqueta(std::function<void()> tarefa);
 
     /// Set when the thread's Execute ended on an error that escaped the cycle.
     QString erroFinal() const;

@@ -15,7 +15,9 @@ namespace tervo::schema {
 /// monitor reads from the counters' horizon.
 /// 3: the label archive, its retention and the audited reprints.
 /// 4: the running stations' heartbeat rows.
-constexpr int kSchemaVersion = 4;
+/// 5: archived labels keep the resolution they were made for, and error labels
+/// their rejected row.
+constexpr int kSchemaVersion = 5;
 
 struct InstallResult {
     int previousVersion = 0;  ///< 0: the database was empty

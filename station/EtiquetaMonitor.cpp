@@ -3,7 +3,11 @@
 
 #include "DatabaseRoutines.h"
 #include "JanelaEtiquetaCaixa.h"
+#include "JanelaPreviaLayout.h"
+#include "U_EtiquetaZPL.h"
 #include "MonitorModel.h"
+#include "TThreadLeitura.h"
+#include "TrabalhadorEtiqueta.h"
 
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -32,11 +36,13 @@ void TF_ProducaoAutomatizada::btnEtiquetaCaixaClick()
             if (!porta.isEmpty() && !c.impressoras.contains(porta))
                 c.impressoras << porta;
         }
-        if (m_parametrosProducao.HasField(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA"))) {
-            const QString r = m_parametrosProducao.FieldByName(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA")).AsString().trimmed();
-            c.pontosPorMm = r == u"2" ? 12 : r == u"3" ? 24 : 8;
-        }
+        c.pontosPorMm = pontosPorMmDaEstacao();
     }
+    const QPointer<TF_ProducaoAutomatizada> estacao(this);
+    c.executar = [estacao](std::function<void()> tarefa) {
+        if (estacao)
+            estacao->executarNaImpressora(std::move(tarefa));
+    };
     if (m_janelaEtiqueta)
         m_janelaEtiqueta->close();
     auto *janela = new TF_EtiquetaCaixa(this, c);
@@ -44,6 +50,37 @@ void TF_ProducaoAutomatizada::btnEtiquetaCaixaClick()
     m_janelaEtiqueta = janela;
     // Not modal: the line goes on while the operator looks at a label.
     janela->show();
+}
+
+int TF_ProducaoAutomatizada::pontosPorMmDaEstacao() const
+{
+    if (!m_parametrosProducao.Active() || m_parametrosProducao.IsEmpty()
+        || !m_parametrosProducao.HasField(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA")))
+        return 8;
+    return PontosPorMmDaResolucao(
+        m_parametrosProducao.FieldByName(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA")).AsString().trimmed());
+}
+
+void TF_ProducaoAutomatizada::btnPreviaLayoutClick()
+{
+    TF_PreviaLayout::Contexto c;
+    c.idLinha = linhaDoMonitor();
+    c.pontosPorMm = pontosPorMmDaEstacao();
+    if (m_janelaPrevia)
+        m_janelaPrevia->close();
+    auto *janela = new TF_PreviaLayout(this, c);
+    janela->setAttribute(Qt::WA_DeleteOnClose);
+    m_janelaPrevia = janela;
+    janela->show();
+}
+
+void TF_ProducaoAutomatizada::executarNaImpressora(std::function<void()> tarefa)
+{
+    if (m_thread && !m_thread->isFinished() && m_thread->executarEtiqueta(tarefa))
+        return;
+    if (!m_etiquetasSemExecucao)
+        m_etiquetasSemExecucao = std::make_unique<TrabalhadorEtiqueta>();
+    m_etiquetasSemExecucao->executar(std::move(tarefa));
 }
 
 } // namespace tervo

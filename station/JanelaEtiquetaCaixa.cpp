@@ -3,9 +3,9 @@
 #include "DbError.h"
 #include "DesenhoZpl.h"
 #include "ReimpressaoEtiqueta.h"
+#include "UiThread.h"
 
 #include <QComboBox>
-#include <QEventLoop>
 #include <QPointer>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -82,7 +81,8 @@ void TF_EtiquetaCaixa::carregar()
         return;
     }
     zpl::OpcoesDesenho opcoes;
-    opcoes.pontosPorMm = m_contexto.pontosPorMm;
+    // Drawn at the resolution it was made for; an older row, at the station's.
+    opcoes.pontosPorMm = m_etiqueta->pontosPorMm > 0 ? m_etiqueta->pontosPorMm : m_contexto.pontosPorMm;
     m_imagem = zpl::desenharZpl(m_etiqueta->dados, opcoes).imagem;
     // Whole at a glance; the printer's dots are kept in imagem().
     constexpr int kLargura = 720;
@@ -118,38 +118,47 @@ void TF_EtiquetaCaixa::Reimprimir()
     pedido.motivo = edtMotivo->text();
     pedido.usuario = m_contexto.usuario;
     pedido.estacao = m_contexto.estacao;
-    // The printer may take seconds to fail: off this thread, which the station's runs need.
-    auto resultado = std::make_shared<std::pair<ResultadoReimpressao, QString>>();
-    std::unique_ptr<QThread> trabalho(QThread::create([pedido, resultado] {
-        try {
-            resultado->first = ReimprimirEtiqueta(kBanco, pedido);
-        } catch (const db::Error &e) {
-            resultado->second = e.message();
-        } catch (const std::exception &e) {
-            resultado->second = QString::fromLocal8Bit(e.what());
-        }
-    }));
+    const QString porta = pedido.porta.isEmpty() ? m_etiqueta->porta : pedido.porta;
     btnReimprimir->setEnabled(false);
-    // The window may be closed (and deleted) while it waits: nothing of it is touched then.
-    const QPointer<TF_EtiquetaCaixa> viva(this);
-    QEventLoop espera;
-    connect(trabalho.get(), &QThread::finished, &espera, &QEventLoop::quit);
-    trabalho->start();
-    if (!trabalho->isFinished())
-        espera.exec();
-    trabalho->wait();
-    if (!viva)
-        return;
+    lblResultado->setText(tr("Reimprimindo em %1...").arg(porta));
+    // The worker may take seconds on a dead printer, and the window may be closed
+    // (and deleted) meanwhile: its outcome comes back queued, to the window if it is still there.
+    const QPointer<TF_EtiquetaCaixa> janela(this);
+    auto tarefa = [pedido, porta, janela] {
+        ResultadoReimpressao r;
+        QString recusa;
+        try {
+            r = ReimprimirEtiqueta(kBanco, pedido);
+        } catch (const db::Error &e) {
+            recusa = e.message();
+        } catch (const std::exception &e) {
+            recusa = QString::fromLocal8Bit(e.what());
+        }
+        runOnUiThread(
+            [janela, r, recusa, porta] {
+                if (janela)
+                    janela->mostrarReimpressao(r, recusa, porta);
+            },
+            false);
+    };
+    if (m_contexto.executar)
+        m_contexto.executar(std::move(tarefa));
+    else
+        tarefa();
+}
+
+void TF_EtiquetaCaixa::mostrarReimpressao(const ResultadoReimpressao &r, const QString &recusa, const QString &porta)
+{
     btnReimprimir->setEnabled(true);
-    const auto &[r, recusa] = *resultado;
     if (!recusa.isEmpty())
         lblResultado->setText(recusa);
     else if (r.impressa)
-        lblResultado->setText(tr("Etiqueta reimpressa em %1.").arg(pedido.porta.isEmpty() ? m_etiqueta->porta : pedido.porta));
+        lblResultado->setText(tr("Etiqueta reimpressa em %1.").arg(porta));
     else
         lblResultado->setText(tr("Etiqueta não reimpressa: %1").arg(r.falha));
     if (recusa.isEmpty())
         edtMotivo->clear();
+    emit reimpressaoConcluida();
 }
 
 } // namespace tervo

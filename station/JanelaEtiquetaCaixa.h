@@ -1,9 +1,11 @@
 #pragma once
 
 #include "ArquivoEtiquetas.h"
+#include "ReimpressaoEtiqueta.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -23,7 +25,9 @@ public:
         QString estacao;
         QString usuario;
         QStringList impressoras;  ///< the station's printers; the first is the line's
-        int pontosPorMm = 8;
+        int pontosPorMm = 8;  ///< the station's printer: for a label archived without its own
+        /// Where a reprint runs: the station's label worker. Empty: at once, on this thread.
+        std::function<void(std::function<void()>)> executar;
     };
     TF_EtiquetaCaixa(QWidget *parent, Contexto contexto);
 
@@ -36,9 +40,15 @@ public:
 
     /// The label as drawn (null when the box has none in the archive).
     const QImage &imagem() const { return m_imagem; }
+    /// Hands the reprint to the label worker; its outcome comes back later
+    /// (reimpressaoConcluida), and only while the window is open.
     void Reimprimir();
 
+signals:
+    void reimpressaoConcluida();
+
 private:
+    void mostrarReimpressao(const ResultadoReimpressao &r, const QString &recusa, const QString &porta);
     void carregar();
     Contexto m_contexto;
     std::optional<EtiquetaArquivada> m_etiqueta;

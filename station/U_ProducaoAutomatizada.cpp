@@ -13,6 +13,7 @@
 #include "MonitorModel.h"
 #include "TotaisDia.h"
 #include "TThreadLeitura.h"
+#include "TrabalhadorEtiqueta.h"
 #include "U_MensagemPadrao.h"
 
 #include <QCheckBox>
@@ -118,6 +119,7 @@ TF_ProducaoAutomatizada::~TF_ProducaoAutomatizada()
         while (t && !t->wait(10))
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+    m_etiquetasSemExecucao.reset();
 }
 
 void TF_ProducaoAutomatizada::montarTela()
@@ -185,10 +187,15 @@ void TF_ProducaoAutomatizada::montarTela()
     btnEtiquetaCaixa->setObjectName(QStringLiteral("btnEtiquetaCaixa"));
     btnEtiquetaCaixa->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     btnEtiquetaCaixa->setAutoRaise(true);
+    btnPreviaLayout = new QToolButton(this);
+    btnPreviaLayout->setObjectName(QStringLiteral("btnPreviaLayout"));
+    btnPreviaLayout->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    btnPreviaLayout->setAutoRaise(true);
     auto *direita = new QVBoxLayout;
     direita->addWidget(btnatualizar);
     direita->addWidget(btnTabelaErros);
     direita->addWidget(btnEtiquetaCaixa);
+    direita->addWidget(btnPreviaLayout);
     direita->addStretch();
 
     grdMonitor = new QTableView(this);
@@ -261,6 +268,7 @@ void TF_ProducaoAutomatizada::montarTela()
     connect(btnatualizar, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { btnatualizarClick(); }); });
     connect(btnTabelaErros, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { btnTabelaErrosClick(); }); });
     connect(btnEtiquetaCaixa, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { btnEtiquetaCaixaClick(); }); });
+    connect(btnPreviaLayout, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { btnPreviaLayoutClick(); }); });
     connect(cbLinhaProducao, &QComboBox::currentIndexChanged, this,
             [this] { runGuarded(this, [this] { Q_EmpresaAfterScroll(); }); });
     connect(edtDataProducao, &QDateEdit::dateChanged, this, [this] { runGuarded(this, [this] { AtualizarBotaoInicio(); }); });
@@ -293,6 +301,7 @@ void TF_ProducaoAutomatizada::retranslateUi()
     btnatualizar->setToolTip(tr("Atualiza Informações"));
     btnTabelaErros->setToolTip(tr("Tabela de Erros PLC/ERP"));
     btnEtiquetaCaixa->setToolTip(tr("Etiqueta da caixa selecionada: ver e reimprimir"));
+    btnPreviaLayout->setToolTip(tr("Prévia de um layout de etiqueta com dados de exemplo"));
     cbMonitorar->setText(tr("Monitorar"));
     cbReiniciaThread->setText(tr("Reiniciar Processo Automaticamente"));
     m_monitor->retranslate();

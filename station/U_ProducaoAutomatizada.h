@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -66,6 +67,7 @@ public:
     QToolButton *btnatualizar = nullptr;
     QToolButton *btnTabelaErros = nullptr;
     QToolButton *btnEtiquetaCaixa = nullptr;  ///< the selected box's archived label
+    QToolButton *btnPreviaLayout = nullptr;   ///< a label layout drawn with sample data
     QTableView *grdMonitor = nullptr;  ///< the production monitor, cxGrid1
     QFrame *pnERROR_9999 = nullptr;
     QFrame *pnERROR_0005 = nullptr;
@@ -102,6 +104,12 @@ public:
     void btnEtiquetaCaixaClick();
     /// The label window it opened, while open.
     QDialog *janelaEtiqueta() const { return m_janelaEtiqueta.data(); }
+    /// A layout of the label layouts filled with the line's last box (or sample values) and drawn.
+    void btnPreviaLayoutClick();
+    QDialog *janelaPrevia() const { return m_janelaPrevia.data(); }
+    /// Runs `tarefa` on the current run's label worker, between its boxes'
+    /// labels and on its printer connections; with no run, on the window's own.
+    void executarNaImpressora(std::function<void()> tarefa);
     void Monitoragem(const QString &mensagem) override;
     bool ImpressaoErro(int qtd, double idioma, const QString &numeroCaixa, TrabalhadorEtiqueta *trabalhador) override;
     /// Whether a TCP connection to the address and port succeeds within 200 ms.
@@ -189,6 +197,8 @@ private:
     void atualizarTotais();
     void mostrarDetalhe();
     double linhaDoMonitor() const;
+    /// The station's Zebra resolution in dots per millimetre (8 when not set).
+    int pontosPorMmDaEstacao() const;
 
     db::Query m_empresa, m_aplipack, m_parametros, m_parametrosProducao, m_processo, m_parametrosPLC;
     std::map<QString, std::unique_ptr<db::Query>> m_modelos;
@@ -224,6 +234,8 @@ private:
     QPointer<QWidget> m_janelaAvisoEtiqueta;  ///< one message per outage
     QPointer<QMessageBox> m_avisoDispositivo;  ///< a device warning left open, reused
     QPointer<QDialog> m_janelaEtiqueta;
+    QPointer<QDialog> m_janelaPrevia;
+    std::unique_ptr<TrabalhadorEtiqueta> m_etiquetasSemExecucao;  ///< labels printed by hand while no run is on
 };
 
 /// The current station window; empty once it is destroyed.

@@ -94,6 +94,10 @@
 <context>
     <name>tervo::TF_ProducaoAutomatizada</name>
     <message>
+        <source>Prévia de um layout de etiqueta com dados de exemplo</source>
+        <translation>Preview of a label layout with sample data</translation>
+    </message>
+    <message>
         <source>Etiqueta da caixa selecionada: ver e reimprimir</source>
         <translation>Selected box's label: view and reprint</translation>
     </message>
@@ -397,6 +401,10 @@
         <translation>Give the reason for the reprint.</translation>
     </message>
     <message>
+        <source>Reimprimindo em %1...</source>
+        <translation>Reprinting on %1...</translation>
+    </message>
+    <message>
         <source>Etiqueta reimpressa em %1.</source>
         <translation>Label reprinted on %1.</translation>
     </message>
@@ -434,6 +442,60 @@
     <message>
         <source>OP %1 - %2: %3 (%4%)</source>
         <translation>PO %1 - %2: %3 (%4%)</translation>
+    </message>
+</context>
+<context>
+    <name>tervo::TF_PreviaLayout</name>
+    <message>
+        <source>Prévia do layout de etiqueta</source>
+        <translation>Label layout preview</translation>
+    </message>
+    <message>
+        <source>Layout</source>
+        <translation>Layout</translation>
+    </message>
+    <message>
+        <source>Resolução</source>
+        <translation>Resolution</translation>
+    </message>
+    <message>
+        <source>Fechar</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Nenhum layout ZPL cadastrado.</source>
+        <translation>No ZPL layout on file.</translation>
+    </message>
+    <message>
+        <source>O SQL do layout não trouxe nenhuma etiqueta para %1.</source>
+        <translation>The layout's SQL gave no label for %1.</translation>
+    </message>
+    <message>
+        <source>Preenchido com %1 · %2 × %3 pontos a %4 pontos/mm</source>
+        <translation>Filled with %1 · %2 × %3 dots at %4 dots/mm</translation>
+    </message>
+    <message>
+        <source> · %1 etiquetas, a primeira mostrada</source>
+        <translation> · %1 labels, the first one shown</translation>
+    </message>
+    <message>
+        <source> · tudo desenhado</source>
+        <translation> · everything drawn</translation>
+    </message>
+    <message>
+        <source> · não desenhado: %1</source>
+        <translation> · not drawn: %1</translation>
+    </message>
+</context>
+<context>
+    <name>tervo::EtiquetaExemplo</name>
+    <message>
+        <source>valores da última caixa da linha (%1)</source>
+        <translation>values of the line's last box (%1)</translation>
+    </message>
+    <message>
+        <source>valores de exemplo</source>
+        <translation>sample values</translation>
     </message>
 </context>
 </TS>

@@ -94,6 +94,10 @@
 <context>
     <name>tervo::TF_ProducaoAutomatizada</name>
     <message>
+        <source>Prévia de um layout de etiqueta com dados de exemplo</source>
+        <translation>Vista previa de un diseño de etiqueta con datos de ejemplo</translation>
+    </message>
+    <message>
         <source>Etiqueta da caixa selecionada: ver e reimprimir</source>
         <translation>Etiqueta de la caja seleccionada: ver y reimprimir</translation>
     </message>
@@ -397,6 +401,10 @@
         <translation>Informe el motivo de la reimpresión.</translation>
     </message>
     <message>
+        <source>Reimprimindo em %1...</source>
+        <translation>Reimprimiendo en %1...</translation>
+    </message>
+    <message>
         <source>Etiqueta reimpressa em %1.</source>
         <translation>Etiqueta reimpresa en %1.</translation>
     </message>
@@ -434,6 +442,60 @@
     <message>
         <source>OP %1 - %2: %3 (%4%)</source>
         <translation>OP %1 - %2: %3 (%4%)</translation>
+    </message>
+</context>
+<context>
+    <name>tervo::TF_PreviaLayout</name>
+    <message>
+        <source>Prévia do layout de etiqueta</source>
+        <translation>Vista previa del diseño de etiqueta</translation>
+    </message>
+    <message>
+        <source>Layout</source>
+        <translation>Diseño</translation>
+    </message>
+    <message>
+        <source>Resolução</source>
+        <translation>Resolución</translation>
+    </message>
+    <message>
+        <source>Fechar</source>
+        <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source>Nenhum layout ZPL cadastrado.</source>
+        <translation>Ningún diseño ZPL registrado.</translation>
+    </message>
+    <message>
+        <source>O SQL do layout não trouxe nenhuma etiqueta para %1.</source>
+        <translation>El SQL del diseño no devolvió ninguna etiqueta para %1.</translation>
+    </message>
+    <message>
+        <source>Preenchido com %1 · %2 × %3 pontos a %4 pontos/mm</source>
+        <translation>Rellenado con %1 · %2 × %3 puntos a %4 puntos/mm</translation>
+    </message>
+    <message>
+        <source> · %1 etiquetas, a primeira mostrada</source>
+        <translation> · %1 etiquetas, se muestra la primera</translation>
+    </message>
+    <message>
+        <source> · tudo desenhado</source>
+        <translation> · todo dibujado</translation>
+    </message>
+    <message>
+        <source> · não desenhado: %1</source>
+        <translation> · no dibujado: %1</translation>
+    </message>
+</context>
+<context>
+    <name>tervo::EtiquetaExemplo</name>
+    <message>
+        <source>valores da última caixa da linha (%1)</source>
+        <translation>valores de la última caja de la línea (%1)</translation>
+    </message>
+    <message>
+        <source>valores de exemplo</source>
+        <translation>valores de ejemplo</translation>
     </message>
 </context>
 </TS>

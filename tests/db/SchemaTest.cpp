@@ -153,9 +153,36 @@ TEST_P(SchemaTest, AVersionThreeDatabaseGetsTheStationsHeartbeat)
     const auto instalado = schema::installSchema(*database);
     EXPECT_EQ(instalado.previousVersion, 3);
     EXPECT_EQ(instalado.createdTables, 1);
-    EXPECT_EQ(schema::schemaVersion(*database), 4);
+    EXPECT_EQ(schema::schemaVersion(*database), schema::kSchemaVersion);
     EXPECT_TRUE(schema::missingSchemaItems(*database).isEmpty());
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.sinal_estacao")).toInt(), 0);
+}
+
+TEST_P(SchemaTest, AVersionFourDatabaseKeepsItsArchivedLabelsAndGetsTheirResolution)
+{
+    const QString tabela = GetParam() == test::Backend::Sqlite ? QStringLiteral("\"tervo_pcp.etiqueta_arquivo\"")
+                                                               : QStringLiteral("tervo_pcp.etiqueta_arquivo");
+    database->executeScript(QStringLiteral("ALTER TABLE %1 DROP COLUMN pontos_por_mm").arg(tabela));
+    database->executeScript(QStringLiteral("ALTER TABLE %1 DROP COLUMN id_producao_automatica").arg(tabela));
+    exec(QStringLiteral("update tervo.versao_esquema set versao = 4"));
+    // A label archived by version 4.
+    exec(QStringLiteral("insert into tervo_pcp.etiqueta_arquivo (id_etiqueta_arquivo, tipo, numero_caixa, conteudo) "
+                        "values (5, 'C', '00000001007', :c)"),
+         {{QStringLiteral("c"), qCompress(QByteArray("^XA^FDantiga^FS^XZ"))}});
+    EXPECT_EQ(schema::missingSchemaItems(*database),
+              (QStringList{QStringLiteral("tervo_pcp.etiqueta_arquivo.pontos_por_mm"),
+                           QStringLiteral("tervo_pcp.etiqueta_arquivo.id_producao_automatica")}));
+    const auto instalado = schema::installSchema(*database);
+    EXPECT_EQ(instalado.previousVersion, 4);
+    EXPECT_EQ(instalado.createdTables, 0);
+    EXPECT_EQ(instalado.addedColumns, 2);
+    EXPECT_EQ(schema::schemaVersion(*database), 5);
+    EXPECT_TRUE(schema::missingSchemaItems(*database).isEmpty());
+    const auto antiga = database->execute(
+        QStringLiteral("select conteudo, pontos_por_mm from tervo_pcp.etiqueta_arquivo where id_etiqueta_arquivo = 5"), {});
+    ASSERT_EQ(antiga.rows.size(), 1);
+    EXPECT_EQ(qUncompress(antiga.rows[0][0].toByteArray()), QByteArray("^XA^FDantiga^FS^XZ"));
+    EXPECT_TRUE(antiga.rows[0][1].isNull()) << "a label of version 4 was given a resolution it was not made for";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SchemaTest, TERVO_BACKENDS);

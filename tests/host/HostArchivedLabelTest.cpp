@@ -18,7 +18,7 @@ protected:
         int code = -1;
         QString out, err;
     };
-    Saida etiqueta(const QString &caixa, const QString &png)
+    Saida etiqueta(const QString &caixa, const QString &png, const QStringList &mais = {})
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -26,8 +26,9 @@ protected:
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         p.setProcessEnvironment(env);
         const QString db = GetParam() == test::Backend::Sqlite ? QStringLiteral("sqlite:") + url() : url();
-        p.start(bin("tervo-host"), {QStringLiteral("etiqueta"), QStringLiteral("--caixa"), caixa, QStringLiteral("--db"), db,
-                                    QStringLiteral("--png"), png});
+        p.start(bin("tervo-host"), QStringList{QStringLiteral("etiqueta"), QStringLiteral("--caixa"), caixa,
+                                               QStringLiteral("--db"), db, QStringLiteral("--png"), png}
+                                       + mais);
         p.waitForFinished(60000);
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError())};
@@ -70,6 +71,38 @@ TEST_P(HostArchivedLabelTest, DrawsTheBoxsOwnLabelAsItWasSent)
                 || sem.err == QStringLiteral("tervo-host: a caixa 00000043007 não tem etiqueta no arquivo de etiquetas\n"))
         << sem.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(nada));
+}
+
+TEST_P(HostArchivedLabelTest, DrawsTheLabelAtTheResolutionItWasMadeFor)
+{
+    // No ^PW or ^LL: the picture's size is the resolution's (100 x 75 mm).
+    const QByteArray zpl = "^XA^FO20,20^A0N,30,30^FDsem tamanho^FS^XZ\r\n";
+    EtiquetaArquivada e;
+    e.tipo = QStringLiteral("C");
+    e.numeroCaixa = QStringLiteral("00000044007");
+    e.dados = zpl;
+    e.pontosPorMm = 12;
+    ArquivoEtiquetas::gravar(QStringLiteral("Data_Base"), e);
+    e.numeroCaixa = QStringLiteral("00000045007");
+    e.pontosPorMm = 0;  // archived before labels kept their resolution
+    ArquivoEtiquetas::gravar(QStringLiteral("Data_Base"), e);
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("caixa.png"));
+    const struct {
+        const char *caixa;
+        QStringList opcoes;
+        const char *saida;
+    } casos[] = {
+        {"00000044007", {}, ": 1200 x 900 pontos a 12 pontos/mm\n"},
+        {"00000045007", {}, ": 800 x 600 pontos a 8 pontos/mm\n"},
+        {"00000044007", {QStringLiteral("--dpmm"), QStringLiteral("24")}, ": 2400 x 1800 pontos a 24 pontos/mm\n"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caixa);
+        const Saida r = etiqueta(QString::fromLatin1(c.caixa), png, c.opcoes);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, png + QString::fromUtf8(c.saida));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HostArchivedLabelTest, TERVO_BACKENDS);

@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "NumeroCaixa.h"
 #include "PrinterOutput.h"
+#include "RegistroEnvios.h"
 #include "U_EtiquetaZPL.h"
 
 #include <QDir>
@@ -321,9 +322,15 @@ TEST(PrinterOutput, SpoolerAndDefaultPrinterGoThroughCups)
     }
     QStringList shown;
     const auto mostrar = [&](const QString &m, int, bool) { shown << m; };
+    // Recorded as the spooler got it, for the label archive, as a label sent to a port is.
+    RegistroEnvios enviadas;
     EXPECT_TRUE(ImprimirArquivoSpool(label, QString(), mostrar));
     ASSERT_TRUE(zebra.waitFor(2, 20000));
     EXPECT_EQ(zebra.received()[1], QByteArray("N\r\nA50,0,0,1,1,1,N,\"X\"\r\nP1\r\n"));
+    ASSERT_EQ(enviadas.envios.size(), 1u);
+    EXPECT_EQ(enviadas.envios[0].dados, zebra.received()[1]);
+    EXPECT_TRUE(enviadas.envios[0].impressa);
+    EXPECT_EQ(enviadas.envios[0].porta, QStringLiteral("TSPRN"));
 
     // A missing file fails at the transfer step, as the spooler reports it.
     EXPECT_FALSE(ImprimirArquivoSpool(dir.filePath(QStringLiteral("nao.txt")), QString(), mostrar));
@@ -332,6 +339,11 @@ TEST(PrinterOutput, SpoolerAndDefaultPrinterGoThroughCups)
     // A printer that does not exist.
     EXPECT_FALSE(ImprimirArquivoSpool(label, QStringLiteral("nao_existe"), mostrar));
     EXPECT_TRUE(shown.last().startsWith(QStringLiteral("Impressora Padrão não localizada !")));
+    ASSERT_EQ(enviadas.envios.size(), 3u);
+    EXPECT_FALSE(enviadas.envios[2].impressa);
+    EXPECT_EQ(enviadas.envios[2].porta, QStringLiteral("nao_existe"));
+    EXPECT_EQ(enviadas.envios[2].dados, zebra.received()[1]);
+    EXPECT_TRUE(enviadas.envios[2].motivo.startsWith(QStringLiteral("CUPS"))) << enviadas.envios[2].motivo.toStdString();
 }
 
 TEST(PrinterOutput, DiagnosisReachesEachFormAsPrintingWouldWithoutPrinting)

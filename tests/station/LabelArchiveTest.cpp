@@ -15,6 +15,7 @@
 #include "JanelaEtiquetaCaixa.h"
 #include "ReimpressaoEtiqueta.h"
 #include "U_ProducaoAutomatizada.h"
+#include "UiThread.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -25,6 +26,9 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+
+#include <atomic>
+#include <memory>
 
 using namespace tervo;
 
@@ -70,6 +74,18 @@ protected:
                 for (const QVariant &v : row)
                     t << v.toString();
         return t.join(u'|');
+    }
+    /// The monitor's label window on its first row, for a user the station allows to reprint.
+    TF_EtiquetaCaixa *janelaDaPrimeiraCaixa()
+    {
+        exec(QStringLiteral("insert into tervo_pcp.usuario_reimpressao_etiqueta (estacao, usuario) values ('ESTACAO01', :u)"),
+             {{QStringLiteral("u"), UsuarioAtual().trimmed()}});
+        window->btnatualizarClick();
+        if (!test::pumpUntil([&] { return window->grdMonitor->model()->rowCount() > 0; }))
+            return nullptr;
+        window->grdMonitor->selectRow(0);
+        window->btnEtiquetaCaixa->click();
+        return qobject_cast<TF_EtiquetaCaixa *>(window->janelaEtiqueta());
     }
     PedidoReimpressao pedido(double id, const QString &porta, const QString &usuario)
     {
@@ -234,16 +250,37 @@ TEST_P(LabelArchiveTest, AnErrorLabelIsKeptUnderItsRejectedRow)
     EXPECT_TRUE(answer(controller, caixa(99999, 25340)).startsWith(QStringLiteral("400: ERROR_0004")));
     ASSERT_TRUE(printer.waitFor(1));
     ASSERT_TRUE(test::pumpUntil([&] { return arquivadas(QStringLiteral("E")) == 1; }));
-    const auto rs = database->execute(QStringLiteral("select numero_caixa, id_etiqueta_arquivo, id_layout_exp, impressa "
-                                                     "from tervo_pcp.etiqueta_arquivo"),
+    const auto rs = database->execute(QStringLiteral("select id_producao_automatica, id_etiqueta_arquivo, id_layout_exp, "
+                                                     "impressa, numero_caixa from tervo_pcp.etiqueta_arquivo"),
                                       {});
     ASSERT_EQ(rs.rows.size(), 1);
-    EXPECT_EQ(rs.rows[0][0].toDouble(),
-              scalar(QStringLiteral("select max(id_producao_automatica) from tervo_pcp.producao_automatica")).toDouble());
+    const double rejeitada =
+        scalar(QStringLiteral("select max(id_producao_automatica) from tervo_pcp.producao_automatica")).toDouble();
+    EXPECT_EQ(rs.rows[0][0].toDouble(), rejeitada);
     EXPECT_EQ(rs.rows[0][2].toInt(), 2);
     EXPECT_EQ(rs.rows[0][3].toInt(), 1);
-    EXPECT_EQ(ArquivoEtiquetas::porId(banco, rs.rows[0][1].toDouble())->dados, printer.received().first());
+    EXPECT_TRUE(rs.rows[0][4].toString().isEmpty()) << "an error label kept under a box number";
+    const std::optional<EtiquetaArquivada> erro = ArquivoEtiquetas::porId(banco, rs.rows[0][1].toDouble());
+    EXPECT_EQ(erro->dados, printer.received().first());
+    EXPECT_EQ(erro->idProducaoAutomatica.toDouble(), rejeitada);
     EXPECT_EQ(arquivadas(QStringLiteral("C")), 0);
+    // A box whose number reads as the rejected row's id has no label of its own:
+    // the error label is not it, nor one archived the old way under that number.
+    const QString comoNumero = QString::number(qint64(rejeitada));
+    EXPECT_FALSE(ArquivoEtiquetas::daCaixa(banco, comoNumero));
+    EtiquetaArquivada antiga = *erro;
+    antiga.numeroCaixa = comoNumero;
+    antiga.idProducaoAutomatica = QVariant();
+    ArquivoEtiquetas::gravar(banco, antiga);
+    EXPECT_FALSE(ArquivoEtiquetas::daCaixa(banco, comoNumero));
+    // Its own label, once it has one, is.
+    EtiquetaArquivada propria;
+    propria.tipo = kTipoCaixa;
+    propria.numeroCaixa = comoNumero;
+    propria.dados = "^XA^FDpropria^FS^XZ\r\n";
+    const double idPropria = ArquivoEtiquetas::gravar(banco, propria);
+    ASSERT_TRUE(ArquivoEtiquetas::daCaixa(banco, comoNumero));
+    EXPECT_EQ(ArquivoEtiquetas::daCaixa(banco, comoNumero)->id, idPropria);
 }
 
 TEST_P(LabelArchiveTest, ThePurgeKeepsEachStationsDaysAndGoesAStepAtATime)
@@ -338,10 +375,144 @@ TEST_P(LabelArchiveTest, TheMonitorShowsTheSelectedBoxsLabelAndReprintsItForAnAl
     janela->btnReimprimir->click();
     ASSERT_TRUE(printer.waitFor(2));
     EXPECT_EQ(printer.received().at(1), impressa);
-    EXPECT_TRUE(janela->lblResultado->text().contains(QStringLiteral("reimpressa"))) << janela->lblResultado->text().toStdString();
+    EXPECT_TRUE(test::pumpUntil([&] { return janela->lblResultado->text().contains(QStringLiteral("reimpressa")); }))
+        << janela->lblResultado->text().toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.reimpressao_etiqueta where motivo = 'rasgada' and impressa = 1")), 1);
     EXPECT_EQ(arquivadas(QStringLiteral("R")), 1);
     janela->close();
+}
+
+TEST_P(LabelArchiveTest, AnArchivedLabelIsDrawnAtTheResolutionItWasMadeFor)
+{
+    // A 300 dpi station: its box label is the layout's 300 dpi template, kept with 12 dots/mm.
+    exec(QStringLiteral("update tervo_pcp.parametro_balanca set resolucao_impressora_zebra = '2'"));
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    ASSERT_EQ(answer(controller, caixa(56789, 25340)), aceita);
+    ASSERT_TRUE(test::pumpUntil([&] { return arquivadas(QStringLiteral("C")) == 1; }));
+    const QString numero = caixas().first();
+    const std::optional<EtiquetaArquivada> daCaixa = ArquivoEtiquetas::daCaixa(banco, numero);
+    ASSERT_TRUE(daCaixa);
+    EXPECT_TRUE(daCaixa->dados.contains("^PW1218")) << daCaixa->dados.left(40).toStdString();
+    EXPECT_EQ(daCaixa->pontosPorMm, 12);
+
+    // Labels without a size of their own, whose picture's size is the resolution's:
+    // one made for 600 dpi, and one archived before labels kept theirs (the station's, 300 dpi).
+    struct Caso {
+        int guardada;
+        int desenhada;
+    };
+    for (const Caso &c : {Caso{24, 24}, Caso{0, 12}}) {
+        SCOPED_TRACE(c.guardada);
+        EtiquetaArquivada e = *daCaixa;
+        e.dados = "^XA^FO20,20^A0N,30,30^FDsem tamanho^FS^XZ\r\n";
+        e.pontosPorMm = c.guardada;
+        const double id = ArquivoEtiquetas::gravar(banco, e);
+        EXPECT_EQ(ArquivoEtiquetas::porId(banco, id)->pontosPorMm, c.guardada);
+        TF_EtiquetaCaixa *janela = janelaDaPrimeiraCaixa();
+        ASSERT_NE(janela, nullptr);
+        zpl::OpcoesDesenho opcoes;
+        opcoes.pontosPorMm = c.desenhada;
+        EXPECT_EQ(janela->imagem(), zpl::desenharZpl(e.dados, opcoes).imagem);
+        EXPECT_EQ(janela->imagem().width(), 100 * c.desenhada);
+        exec(QStringLiteral("delete from tervo_pcp.usuario_reimpressao_etiqueta"));
+    }
+}
+
+TEST_P(LabelArchiveTest, AReprintToAPrinterReportingAFaultIsWrittenDownAsNotPrintedWithTheFault)
+{
+    // The run's printer connection is kept for the whole test, so that the reprint is seen to share it.
+    struct Ociosa {
+        Ociosa() { qputenv("TERVO_IMPRESSORA_OCIOSA_SEGUNDOS", "600"); }
+        ~Ociosa() { qunsetenv("TERVO_IMPRESSORA_OCIOSA_SEGUNDOS"); }
+    } ociosa;
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    ASSERT_EQ(answer(controller, caixa(56789, 25340)), aceita);
+    ASSERT_TRUE(printer.waitFor(1));
+    ASSERT_TRUE(test::pumpUntil([&] { return arquivadas(QStringLiteral("C")) == 1; }));
+    TF_EtiquetaCaixa *janela = janelaDaPrimeiraCaixa();
+    ASSERT_NE(janela, nullptr);
+    ASSERT_TRUE(janela->btnReimprimir->isEnabled());
+    const QString antes = livros();
+    const int pedidos = printer.pedidosStatus();
+
+    // Out of paper since the box's label: the reprint is held back and written down with the fault.
+    test::TcpSink::Status semPapel;
+    semPapel.semPapel = true;
+    printer.definirStatus(semPapel);
+    janela->cbImpressora->setCurrentText(printer.url());
+    janela->edtMotivo->setText(QStringLiteral("rasgada"));
+    janela->btnReimprimir->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return janela->btnReimprimir->isEnabled(); }));
+    EXPECT_TRUE(janela->lblResultado->text().contains(QStringLiteral("sem papel"))) << janela->lblResultado->text().toStdString();
+    EXPECT_GT(printer.pedidosStatus(), pedidos) << "the printer was not asked before the reprint";
+    EXPECT_EQ(printer.received().size(), 1) << "a reprint went to a printer that reported a fault";
+    const auto audit = database->execute(
+        QStringLiteral("select impressa, falha, id_etiqueta_arquivo_nova from tervo_pcp.reimpressao_etiqueta"), {});
+    ASSERT_EQ(audit.rows.size(), 1);
+    EXPECT_EQ(audit.rows[0][0].toInt(), 0);
+    EXPECT_TRUE(audit.rows[0][1].toString().contains(QStringLiteral("sem papel"))) << audit.rows[0][1].toString().toStdString();
+    const std::optional<EtiquetaArquivada> copia = ArquivoEtiquetas::porId(banco, audit.rows[0][2].toDouble());
+    ASSERT_TRUE(copia);
+    EXPECT_EQ(copia->tipo, QStringLiteral("R"));
+    EXPECT_FALSE(copia->impressa);
+    EXPECT_TRUE(copia->motivo.contains(QStringLiteral("sem papel"))) << copia->motivo.toStdString();
+
+    // Ready again: the same reprint prints, on the run's own connection to the printer.
+    printer.definirStatus({});
+    janela->edtMotivo->setText(QStringLiteral("rasgada"));
+    janela->btnReimprimir->click();
+    ASSERT_TRUE(printer.waitFor(2));
+    EXPECT_EQ(printer.received().at(1), printer.received().at(0));
+    EXPECT_TRUE(test::pumpUntil([&] { return janela->lblResultado->text().contains(QStringLiteral("reimpressa em")); }))
+        << janela->lblResultado->text().toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.reimpressao_etiqueta where impressa = 1")), 1);
+    EXPECT_EQ(printer.connections(), 1) << "the reprint opened a connection of its own";
+    EXPECT_EQ(livros(), antes) << "a reprint changed the books";
+    // The line goes on after it.
+    ASSERT_EQ(answer(controller, caixa(56790, 24110)), aceita);
+    EXPECT_TRUE(printer.waitFor(3));
+}
+
+TEST_P(LabelArchiveTest, TheLabelWindowClosedWhileAReprintWaitsForAJammedPrinter)
+{
+    test::TcpSink atolada(0, test::TcpSink::Leitura::Nunca);
+    iniciarEstacao();
+    test::TcpClient controller(port);
+    ASSERT_TRUE(controller.connected());
+    ASSERT_EQ(answer(controller, caixa(56789, 25340)), aceita);
+    ASSERT_TRUE(test::pumpUntil([&] { return arquivadas(QStringLiteral("C")) == 1; }));
+    // The box's label as if it had gone to a printer that accepts and never reads,
+    // larger than that printer takes in: the reprint waits on it.
+    EtiquetaArquivada grande = *ArquivoEtiquetas::daCaixa(banco, caixas().first());
+    grande.porta = atolada.url();
+    grande.dados = "^XA^FX" + QByteArray(1 << 20, 'x') + "^FO50,50^A0N,30,30^FDgrande^FS^XZ\r\n";
+    ArquivoEtiquetas::gravar(banco, grande);
+    TF_EtiquetaCaixa *janela = janelaDaPrimeiraCaixa();
+    ASSERT_NE(janela, nullptr);
+    ASSERT_TRUE(janela->btnReimprimir->isEnabled());
+    janela->cbImpressora->setCurrentText(atolada.url());
+    ASSERT_EQ(janela->cbImpressora->currentText(), atolada.url());
+    janela->edtMotivo->setText(QStringLiteral("borrada"));
+    janela->btnReimprimir->click();
+    EXPECT_FALSE(janela->btnReimprimir->isEnabled());
+    janela->close();
+    ASSERT_TRUE(test::pumpUntil([&] { return window->janelaEtiqueta() == nullptr; }));
+    // The reprint ends on its own, written down as not printed; its outcome finds no window.
+    ASSERT_TRUE(test::pumpUntil([&] { return count(QStringLiteral("select count(*) from tervo_pcp.reimpressao_etiqueta")) == 1; },
+                                30000));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.reimpressao_etiqueta where impressa = 0")), 1);
+    // Queued after the reprint's outcome on the same worker and the same way back: once
+    // it has come, so has the outcome.
+    auto depois = std::make_shared<std::atomic<bool>>(false);
+    window->executarNaImpressora([depois] { runOnUiThread([depois] { *depois = true; }, false); });
+    ASSERT_TRUE(test::pumpUntil([&] { return depois->load(); }));
+    // The line goes on.
+    ASSERT_EQ(answer(controller, caixa(56790, 24110)), aceita);
+    EXPECT_TRUE(printer.waitFor(2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LabelArchiveTest, TERVO_BACKENDS);

@@ -62,7 +62,15 @@ void TcpSink::definirStatus(const Status &status)
 
 void TcpSink::atenderStatus(int fd, QByteArray &pendente)
 {
-    for (qsizetype at; (at = pendente.indexOf("~HS")) >= 0;) {
+    for (qsizetype at = 0; (at = pendente.indexOf("~HS", at)) >= 0;) {
+        // Only a request between labels is taken out: one inside a label stays
+        // in it, where a test that compares labels sees it.
+        const QByteArray antes = pendente.left(at);
+        const qsizetype formato = antes.lastIndexOf("^XA");
+        if (formato >= 0 && antes.indexOf("^XZ", formato) < 0) {
+            at += 3;
+            continue;
+        }
         pendente.remove(at, 3);
         Status s;
         {

@@ -45,9 +45,9 @@ public:
     void liberar() { m_retida = false; }
     /// ... and stops reading again.
     void reter() { m_retida = true; }
-    /// What the printer answers to its host status request (~HS), which it
-    /// never counts as a label: by default a ready printer; `responde` false
-    /// is a printer that ignores it.
+    /// What the printer answers to its host status request (~HS) sent between
+    /// labels, which it never counts as a label (one inside a label stays part
+    /// of it): by default a ready printer; `responde` false is a printer that ignores it.
     struct Status {
         bool responde = true;
         bool semPapel = false, pausada = false, bufferCheio = false, cabecaAberta = false, semRibbon = false;
