@@ -121,11 +121,12 @@ int diasRetencao(const QString &banco, const QString &estacao)
 int purgar(const QString &banco, const QString &estacao, int dias)
 {
     // Ids grow with time: the oldest label's id bounds a step to kLotePurga ids.
+    // The station's name as it archives its labels, so that its index serves.
     db::Query primeira(banco);
     primeira.Add(QStringLiteral("select min(a.id_etiqueta_arquivo) id"));
     primeira.Add(QStringLiteral("  from tervo_pcp.etiqueta_arquivo a"));
     primeira.Add(QStringLiteral(" where a.data_envio < trunc(sysdate) - :dias"));
-    primeira.Add(QStringLiteral("   and upper(a.estacao) = upper(:estacao)"));
+    primeira.Add(QStringLiteral("   and a.estacao = :estacao"));
     primeira.ParamByName(QStringLiteral("dias")) = double(dias);
     primeira.ParamByName(QStringLiteral("estacao")) = estacao;
     primeira.Open();
@@ -134,7 +135,7 @@ int purgar(const QString &banco, const QString &estacao, int dias)
     db::Query q(banco);
     q.Add(QStringLiteral("delete from tervo_pcp.etiqueta_arquivo"));
     q.Add(QStringLiteral(" where data_envio < trunc(sysdate) - :dias"));
-    q.Add(QStringLiteral("   and upper(estacao) = upper(:estacao)"));
+    q.Add(QStringLiteral("   and estacao = :estacao"));
     q.Add(QStringLiteral("   and id_etiqueta_arquivo < :ate"));
     q.ParamByName(QStringLiteral("dias")) = double(dias);
     q.ParamByName(QStringLiteral("estacao")) = estacao;

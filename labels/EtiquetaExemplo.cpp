@@ -12,7 +12,7 @@ namespace {
 bool ultimaCaixa(const QString &banco, double idLinha, TEtiqueta &e)
 {
     db::Query q(banco);
-    q.Add(QStringLiteral("select le.id_lote_entrada, le.numero_caixa, le.peso, le.tara_total, le.quantidade,"));
+    q.Add(QStringLiteral("select le.id_lote_entrada, le.numero_caixa, le.peso,"));
     q.Add(QStringLiteral("       le.sequencial_produto, p.codigo_produto, le.data_producao, le.data_validade, le.data_impressa,"));
     q.Add(QStringLiteral("       le.id_idioma, le.tara_embalagem, le.tara_caixa, le.id_tabela_pcp, le.id_item_tabela_pcp,"));
     q.Add(QStringLiteral("       le.data_abate, le.id_ordem_venda"));
@@ -29,9 +29,13 @@ bool ultimaCaixa(const QString &banco, double idLinha, TEtiqueta &e)
     e.idLoteEntrada = f("id_lote_entrada").AsFloat();
     e.idLoteEntradaGerado = e.idLoteEntrada;
     e.numeroCaixa = f("numero_caixa").AsString();
+    // As the line's box label record carries them (no pieces, no tare but an
+    // added one): a layout that prints the box's pieces and gross weight reads
+    // them from the lot entry in its own SQL, and the picture then shows what
+    // the printer got.
     e.pesoLiquido = f("peso").AsFloat();
-    e.pesoBruto = e.pesoLiquido + f("tara_total").AsFloat();
-    e.qtdPC = qint32(f("quantidade").AsInteger());
+    e.pesoBruto = e.pesoLiquido;
+    e.qtdPC = 0;
     e.sequencialProduto = f("sequencial_produto").AsFloat();
     e.codigoProduto = f("codigo_produto").AsString();
     e.dataProducao = f("data_producao").AsDateTime();

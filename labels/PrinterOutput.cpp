@@ -240,14 +240,15 @@ Falhas enviarTcp(const QString &porta, const QByteArray &dados, bool conferirSta
         return {{Etapa::Abertura, causa}};
     }
     // Only a ZPL printer is asked: another kind could print the question as text.
-    if (mantidas && dados.contains("^XA") && (conferirStatus || mantidas->precisaStatus(destino, mantidas->ocioso()))) {
+    const bool zpl = dados.contains("^XA");
+    if (mantidas && zpl && (conferirStatus || mantidas->precisaStatus(destino, mantidas->ocioso()))) {
         atualizarStatus(*mantidas, destino, *socket);
         // A paused printer, or one without paper, takes a label and prints nothing.
         if (const std::optional<StatusZebra> status = mantidas->status(destino); status && status->falha()) {
             mantidas->devolver(destino, std::move(socket));
             return {{Etapa::Envio, status->descricao(), status->mensagemFalha()}};
         }
-    } else if (conferirStatus) {
+    } else if (conferirStatus && zpl) {
         if (const std::optional<StatusZebra> status = perguntarStatus(*socket); status && status->falha()) {
             socket->abort();
             return {{Etapa::Envio, status->descricao(), status->mensagemFalha()}};

@@ -39,9 +39,9 @@ void TF_ProducaoAutomatizada::btnEtiquetaCaixaClick()
         c.pontosPorMm = pontosPorMmDaEstacao();
     }
     const QPointer<TF_ProducaoAutomatizada> estacao(this);
-    c.executar = [estacao](std::function<void()> tarefa) {
+    c.executar = [estacao](const QString &porta, std::function<void()> tarefa) {
         if (estacao)
-            estacao->executarNaImpressora(std::move(tarefa));
+            estacao->executarNaImpressora(porta, std::move(tarefa));
     };
     if (m_janelaEtiqueta)
         m_janelaEtiqueta->close();
@@ -74,9 +74,16 @@ void TF_ProducaoAutomatizada::btnPreviaLayoutClick()
     janela->show();
 }
 
-void TF_ProducaoAutomatizada::executarNaImpressora(std::function<void()> tarefa)
+void TF_ProducaoAutomatizada::executarNaImpressora(const QString &porta, std::function<void()> tarefa)
 {
-    if (m_thread && !m_thread->isFinished() && m_thread->executarEtiqueta(tarefa))
+    // Only the line's own printer is worth a box's wait: a reprint to another
+    // (dead or jammed, perhaps) never holds the run's labels up.
+    const QString linha = m_parametrosProducao.Active() && !m_parametrosProducao.IsEmpty()
+                                  && m_parametrosProducao.HasField(QStringLiteral("PORTA_IMPRESSORA_1"))
+                              ? m_parametrosProducao.FieldByName(QStringLiteral("PORTA_IMPRESSORA_1")).AsString().trimmed()
+                              : QString();
+    if (!linha.isEmpty() && porta.trimmed().compare(linha, Qt::CaseInsensitive) == 0 && m_thread && !m_thread->isFinished()
+        && m_thread->executarEtiqueta(tarefa))
         return;
     if (!m_etiquetasSemExecucao)
         m_etiquetasSemExecucao = std::make_unique<TrabalhadorEtiqueta>();

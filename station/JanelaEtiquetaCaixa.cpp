@@ -142,7 +142,7 @@ void TF_EtiquetaCaixa::Reimprimir()
             false);
     };
     if (m_contexto.executar)
-        m_contexto.executar(std::move(tarefa));
+        m_contexto.executar(porta, std::move(tarefa));
     else
         tarefa();
 }

@@ -26,8 +26,8 @@ public:
         QString usuario;
         QStringList impressoras;  ///< the station's printers; the first is the line's
         int pontosPorMm = 8;  ///< the station's printer: for a label archived without its own
-        /// Where a reprint runs: the station's label worker. Empty: at once, on this thread.
-        std::function<void(std::function<void()>)> executar;
+        /// Where a reprint to a printer runs: a label worker of the station. Empty: at once, on this thread.
+        std::function<void(const QString &porta, std::function<void()>)> executar;
     };
     TF_EtiquetaCaixa(QWidget *parent, Contexto contexto);
 

@@ -107,9 +107,10 @@ public:
     /// A layout of the label layouts filled with the line's last box (or sample values) and drawn.
     void btnPreviaLayoutClick();
     QDialog *janelaPrevia() const { return m_janelaPrevia.data(); }
-    /// Runs `tarefa` on the current run's label worker, between its boxes'
-    /// labels and on its printer connections; with no run, on the window's own.
-    void executarNaImpressora(std::function<void()> tarefa);
+    /// Runs `tarefa`, work for the printer `porta`: for the line's own printer on
+    /// the current run's label worker, between its boxes' labels and on its
+    /// connections; for another printer, or with no run, on the window's own worker.
+    void executarNaImpressora(const QString &porta, std::function<void()> tarefa);
     void Monitoragem(const QString &mensagem) override;
     bool ImpressaoErro(int qtd, double idioma, const QString &numeroCaixa, TrabalhadorEtiqueta *trabalhador) override;
     /// Whether a TCP connection to the address and port succeeds within 200 ms.

@@ -289,7 +289,7 @@ TEST_P(LabelArchiveTest, ThePurgeKeepsEachStationsDaysAndGoesAStepAtATime)
     const int lote = ArquivoEtiquetas::kLotePurga;
     const double velha1 = arquivarAntiga(QStringLiteral("ESTACAO01"), 100000, 45);
     const double velha2 = arquivarAntiga(QStringLiteral("ESTACAO01"), 100000 + lote / 2, 41);
-    const double velha3 = arquivarAntiga(QStringLiteral("estacao01"), 100000 + 3 * lote, 41);
+    const double velha3 = arquivarAntiga(QStringLiteral("ESTACAO01"), 100000 + 3 * lote, 41);
     const double limite = arquivarAntiga(QStringLiteral("ESTACAO01"), 100000 + 4 * lote, 40);
     const double outra = arquivarAntiga(QStringLiteral("ESTACAO02"), 100000 + lote / 4, 60);
     const double nova = arquivarAntiga(QStringLiteral("ESTACAO01"), 100000 + 5 * lote, 0);
@@ -508,7 +508,7 @@ TEST_P(LabelArchiveTest, TheLabelWindowClosedWhileAReprintWaitsForAJammedPrinter
     // Queued after the reprint's outcome on the same worker and the same way back: once
     // it has come, so has the outcome.
     auto depois = std::make_shared<std::atomic<bool>>(false);
-    window->executarNaImpressora([depois] { runOnUiThread([depois] { *depois = true; }, false); });
+    window->executarNaImpressora(atolada.url(), [depois] { runOnUiThread([depois] { *depois = true; }, false); });
     ASSERT_TRUE(test::pumpUntil([&] { return depois->load(); }));
     // The line goes on.
     ASSERT_EQ(answer(controller, caixa(56790, 24110)), aceita);

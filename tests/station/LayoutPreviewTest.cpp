@@ -100,6 +100,22 @@ TEST_P(LayoutPreviewTest, FilledWithTheLinesLastBoxWhenThereIsOne)
     EXPECT_TRUE(previa->zpl().contains("^FD" + numero.toUtf8() + "^FS")) << previa->zpl().toStdString();
     EXPECT_EQ(testes::lerComZbar(previa->imagem()), QStringList{QStringLiteral("CODE-128:") + numero});
     EXPECT_TRUE(previa->lblOrigem->text().contains(numero)) << previa->lblOrigem->text().toStdString();
+    for (const char *campo : {"Peso bruto: ", "Peças: "}) {
+        const QByteArray texto = impressa.mid(impressa.indexOf(campo), 20);
+        EXPECT_TRUE(previa->zpl().contains(texto)) << texto.toStdString() << "\n" << previa->zpl().toStdString();
+    }
+    previa->close();
+    // A layout that prints the label record's own pieces and gross weight shows
+    // them as the box's label would have them, not as its lot entry does.
+    exec(QStringLiteral("insert into tervo_ven.layout_exp (id_layout_exp, descricao, novo_layout, ativo, id_idioma, sql, "
+                        "layout_etiqueta, layout_etiqueta_300dpi, layout_etiqueta_600dpi) values (8, 'Do registro', 1, 1, "
+                        "14, 'select :QUANTIDADE quantidade, :PESO_BRUTO peso_bruto, :PESO_LIQUIDO peso_liquido from dual', "
+                        "'^XA^FO20,20^A0N,30,30^FD<<QUANTIDADE>>|<<PESO_BRUTO>>|<<PESO_LIQUIDO>>^FS^XZ', '^XA^XZ', '^XA^XZ')"));
+    previa = abrir();
+    ASSERT_NE(previa, nullptr);
+    escolher(previa->cbLayout, 8.0);
+    escolher(previa->cbResolucao, QStringLiteral("1"));
+    EXPECT_TRUE(previa->zpl().contains("^FD0|24,79|24,79^FS")) << previa->zpl().toStdString();
 }
 
 TEST_P(LayoutPreviewTest, WhatTheDrawingLeavesOutIsListed)
