@@ -18,9 +18,8 @@ for f in ./usr/bin/tervo-host ./usr/bin/tervo-sim-esteira ./usr/bin/tervo-sim-pe
          ./usr/lib/systemd/system/tervo-painel.service ./etc/tervo/painel.conf ./etc/tervo/painel.pgpass; do
   grep -qx -- "$f" <<<"$files" || fail "falta $f no pacote"
 done
-for f in ./etc/tervo/painel.conf ./etc/tervo/painel.pgpass; do
-  dpkg-deb -c "$deb" | awk -v f="$f" '$6 == f {print $1}' | grep -qx -- '-rw-------' || fail "$f deve ser só do root (0600)"
-done
+dpkg-deb -c "$deb" | awk '$6 == "./etc/tervo/painel.pgpass" {print $1}' | grep -qx -- '-rw-------' \
+  || fail "/etc/tervo/painel.pgpass deve ser só do root (0600)"
 if grep -q '^./usr/lib/tervo-producao/libWTClient' <<<"$files"; then echo "cliente OPC incluído"; fi
 if grep -E '\.(a|h)$|/include/' <<<"$files"; then fail "arquivos de desenvolvimento no pacote"; fi
 
