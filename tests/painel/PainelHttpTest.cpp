@@ -1,5 +1,6 @@
 #include "PainelApoio.h"
 
+#include "Painel.h"
 #include "RequisicaoHttp.h"
 
 #include <QCryptographicHash>
@@ -376,4 +377,28 @@ TEST_P(PainelHttpTest, ASessionThatCanOnlyReadServesThePlant)
     EXPECT_EQ(get("/api/painel").json()[u"falha"].toString(), QString());
     EXPECT_EQ(linhaDe(get("/api/painel").json(), 1)[u"aceitas"].toInt(), 1);
     EXPECT_EQ(get("/api/linha/1").status, 200);
+}
+
+TEST(PainelConfiguracoesTest, TheCheckTakesTheServicesAddressFromItsSettingsFile)
+{
+    QTemporaryDir pasta;
+    const struct {
+        const char *nome;
+        QByteArray conteudo;
+        QString escuta;
+    } casos[] = {
+        {"set", "# x\nTERVO_PAINEL_DB=sqlite:/x\nTERVO_PAINEL_ENDERECO=0.0.0.0:9191\n", QStringLiteral("0.0.0.0:9191")},
+        {"quoted, the last one counts", "TERVO_PAINEL_ENDERECO=1.2.3.4:1\n  TERVO_PAINEL_ENDERECO=\"[::1]:8089\"\n",
+         QStringLiteral("[::1]:8089")},
+        {"commented out", "#TERVO_PAINEL_ENDERECO=0.0.0.0:9191\n", QString()},
+        {"not set", "TERVO_PAINEL_EMPRESA=2\n", QString()},
+    };
+    for (const auto &caso : casos) {
+        QFile f(pasta.filePath(QStringLiteral("painel.conf")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(caso.conteudo);
+        f.close();
+        EXPECT_EQ(painel::escutaDasConfiguracoes(f.fileName()), caso.escuta) << caso.nome;
+    }
+    EXPECT_EQ(painel::escutaDasConfiguracoes(pasta.filePath(QStringLiteral("nenhum.conf"))), QString());
 }
