@@ -28,8 +28,13 @@ QString sessionScopeScript(BackendKind kind)
         nls += QStringLiteral(", set_config('%1', '%2', false)").arg(nome, QString(valor).replace(u'\'', QStringLiteral("''")));
     // Checked first rather than IF NOT EXISTS: a host's connection would print the server's notice.
     // Granted to all: the session may switch to the application role after it connects.
+    // A read-only session (its role's default, or a standby) writes no scratch rows
+    // and could not create their tables: it goes without them.
     return QStringLiteral("SELECT ") + nls.mid(2) + QStringLiteral(";\n") + QStringLiteral(
         "DO $$ BEGIN\n"
+        "  IF current_setting('transaction_read_only') = 'on' THEN\n"
+        "    RETURN;\n"
+        "  END IF;\n"
         "  IF to_regclass('pg_temp.clausula_in') IS NULL THEN\n"
         "    CREATE TEMP TABLE clausula_in (chave numeric, numero numeric, data timestamp(0), caracter varchar(4000));\n"
         "    CREATE INDEX ON pg_temp.clausula_in (chave);\n"

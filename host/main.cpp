@@ -187,10 +187,15 @@ int runCheck(const host::HostOptions &o, const db::ConnectionUrl &url)
     options.etiquetaTeste = o.printTestLabel;
     options.comandoInitDb = initDbCommand;
     check::verificarEstacao(*database, options, report);
-    // The plant view's address: the command line's, else its settings', else the default.
+    // The plant view's address: the command line's, else the environment's, else
+    // the service's settings file's, else the default.
     QString escuta = o.listen;
     if (escuta.isEmpty())
-        escuta = qEnvironmentVariable("TERVO_PAINEL_ENDERECO", QLatin1String(painel::kEscutaPadrao));
+        escuta = qEnvironmentVariable("TERVO_PAINEL_ENDERECO");
+    if (escuta.isEmpty())
+        escuta = painel::escutaDasConfiguracoes(QLatin1String(painel::kArquivoConfiguracoes));
+    if (escuta.isEmpty())
+        escuta = QLatin1String(painel::kEscutaPadrao);
     QString endereco;
     quint16 porta = 0;
     if (painel::lerEscuta(escuta, endereco, porta))

@@ -33,24 +33,34 @@ bool AcessoPainel::tokenConfere(const QByteArray &token) const
     return diferenca == 0;
 }
 
-QByteArray AcessoPainel::tokenDa(const RequisicaoHttp &r)
+QList<QByteArray> AcessoPainel::tokensDa(const RequisicaoHttp &r)
 {
+    QList<QByteArray> tokens;
     const QByteArray autorizacao = r.cabecalho("authorization");
     if (autorizacao.startsWith("Bearer "))
-        return autorizacao.mid(7).trimmed();
+        tokens.append(autorizacao.mid(7).trimmed());
     const QByteArray chave = QByteArray(kCookie) + '=';
     for (QByteArray parte : r.cabecalho("cookie").split(';')) {
         parte = parte.trimmed();
-        if (parte.startsWith(chave))
-            return QByteArray::fromPercentEncoding(parte.mid(chave.size()));
+        if (parte.startsWith(chave)) {
+            tokens.append(QByteArray::fromPercentEncoding(parte.mid(chave.size())));
+            break;
+        }
     }
-    return r.parametro("token");
+    tokens.append(r.parametro("token"));
+    return tokens;
 }
 
 bool AcessoPainel::permite(const RequisicaoHttp &r) const
 {
-    if (exigeToken())
-        return tokenConfere(tokenDa(r));
+    if (exigeToken()) {
+        // Any one that matches: an old cookie must not hide the new token of a
+        // bookmark after the token was changed. Each is checked whole.
+        bool algum = false;
+        for (const QByteArray &t : tokensDa(r))
+            algum = tokenConfere(t) || algum;
+        return algum;
+    }
     if (!m_loopback)
         return false;  // never served: another address needs a token to start
     const QByteArray host = r.cabecalho("host").toLower();

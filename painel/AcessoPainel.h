@@ -24,8 +24,8 @@ public:
     void escutando(quint16 porta) { m_porta = porta; }
     /// Whether `token`'s SHA-256 is the configured one, in time independent of where they differ.
     bool tokenConfere(const QByteArray &token) const;
-    /// The token a request carries: "Authorization: Bearer", the page's cookie, or "?token=".
-    static QByteArray tokenDa(const RequisicaoHttp &requisicao);
+    /// The tokens a request carries: "Authorization: Bearer", the page's cookie and "?token=".
+    static QList<QByteArray> tokensDa(const RequisicaoHttp &requisicao);
     /// Whether the request may be answered (its token, or its Host on loopback).
     bool permite(const RequisicaoHttp &requisicao) const;
 

@@ -21,7 +21,8 @@ QStringList sinais()
     // The ages by the database's clock, which wrote the rows: the viewer's and
     // the panel's own clocks play no part.
     return L({"select to_char(sysdate, 'yyyymmddhh24miss') agora, s.estacao, s.id_linha_producao, s.rodando,",
-              "       round((sysdate - s.data_sinal) * 86400) idade",
+              "       round((sysdate - s.data_sinal) * 86400) idade,",
+              "       (select tervo_pcp.pkg_producao_automatica.horizonte_versao() from dual) horizonte",
               "  from dual",
               "  left join tervo_pcp.sinal_estacao s on s.codigo_empresa = :codigo_empresa",
               " order by s.data_sinal desc"});

@@ -60,9 +60,13 @@ QJsonObject resumoLinha(const EstadoLinha &l, const QDateTime &agora, int silenc
     }
     const QDateTime ultima = m.rowCount() > 0 ? m.registro(0) : QDateTime();
     o[u"ultima_caixa"] = ultima.isValid() ? ultima.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
-    // Silent: running, and no record for longer than the threshold. A stopped
-    // line is quiet by choice.
-    o[u"silenciosa"] = rodando && ultima.isValid() && ultima.secsTo(agora) > silencioSegundos;
+    // Silent: running, and no record for longer than the threshold; with no box
+    // today, since it was seen running or the day began, whichever is later. A
+    // stopped line is quiet by choice.
+    QDateTime desde = ultima;
+    if (!desde.isValid())
+        desde = qMax(l.rodandoDesde.isValid() ? l.rodandoDesde : agora, QDateTime(agora.date(), QTime(0, 0)));
+    o[u"silenciosa"] = rodando && desde.secsTo(agora) > silencioSegundos;
     QJsonArray rejeitadas;
     for (int r = 0; r < m.rowCount() && rejeitadas.size() < rejeitadasMostradas; ++r) {
         const QVariant msg = m.mensagem(r);

@@ -26,6 +26,7 @@ struct EstadoLinha {
     const MonitorModel *monitor = nullptr;
     ProgressoItem item;
     SinalLinha sinal;
+    QDateTime rodandoDesde;  ///< when it was first seen running, by the database's clock
 };
 
 /// A heartbeat older than this many seconds is a station that stopped (or died).

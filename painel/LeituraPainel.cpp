@@ -58,7 +58,11 @@ void LeituraPainel::iniciar()
             // Reads only: this connection can change nothing in the station's file.
             m_banco->executeScript(QStringLiteral("PRAGMA query_only = 1"));
         } else {
-            m_banco->attachBackend(db::PostgresBackend::open(url->target));
+            auto backend = db::PostgresBackend::open(url->target);
+            // Reads only, this session and any it reconnects to.
+            backend->executeScript(QStringLiteral("SET default_transaction_read_only = on"));
+            backend->rememberSession();
+            m_banco->attachBackend(std::move(backend));
         }
     } catch (const db::Error &e) {
         emit falhou(e.message());
@@ -70,16 +74,25 @@ void LeituraPainel::iniciar()
 
 void LeituraPainel::ler()
 {
+    // Every line's page tells of the failure and of its end.
+    const auto marcarFalha = [this](const QString &falha) {
+        if (falha == m_falha)
+            return;
+        m_falha = falha;
+        for (auto &[id, linha] : m_porLinha)
+            linha.mudou = true;
+    };
+    const QString antes = m_falha;
     try {
+        marcarFalha({});
         lerAgora();
-        if (!m_falha.isEmpty())
+        if (!antes.isEmpty())
             qCInfo(lcLeitura).noquote() << QStringLiteral("banco de dados acessível de novo");
-        m_falha.clear();
     } catch (const db::Error &e) {
         // Viewers keep the last figures, told that they are not current.
-        if (m_falha.isEmpty())
+        if (antes.isEmpty())
             qCWarning(lcLeitura).noquote() << QStringLiteral("leitura do painel falhou: ") + e.message();
-        m_falha = e.message().simplified();
+        marcarFalha(e.message().simplified());
         m_carregado = false;
         publicar(QDateTime::currentDateTime());
     }
@@ -88,10 +101,10 @@ void LeituraPainel::ler()
 void LeituraPainel::lerAgora()
 {
     const QDateTime agora = lerSinais();
-    bool diaInteiro = !m_carregado || agora.date() != m_diaLido || m_horizonte == 0;
+    bool diaInteiro = !m_carregado || agora.date() != m_diaLido;
     if (m_porLinha.empty() || !m_desdeLinhas.isValid() || m_desdeLinhas.elapsed() >= kLinhasCadaMs)
         diaInteiro = lerLinhas() || diaInteiro;
-    aplicarSinais();
+    aplicarSinais(agora);
     m_diaLido = agora.date();
     lerRegistros(diaInteiro);
     const bool progressoVencido = !m_desdeProgresso.isValid() || m_desdeProgresso.elapsed() >= kProgressoCadaMs;
@@ -129,12 +142,13 @@ QDateTime LeituraPainel::lerSinais()
             continue;
         sinais.insert(linha, {r[1].toString(), r[3].toInt() == 1, r[4].toLongLong()});
     }
+    m_horizonteSinais = rs.rows.isEmpty() ? 0 : rs.rows[0][5].toLongLong();
     m_sinais.Close();
     m_sinaisLidos = sinais;
     return agora;
 }
 
-void LeituraPainel::aplicarSinais()
+void LeituraPainel::aplicarSinais(const QDateTime &agora)
 {
     for (auto &[id, linha] : m_porLinha) {
         const SinalLinha s = m_sinaisLidos.value(id);
@@ -143,6 +157,10 @@ void LeituraPainel::aplicarSinais()
         const bool rodandoAgora = s.rodando && s.idadeSegundos >= 0 && s.idadeSegundos <= kSinalVencidoSegundos;
         if (s.estacao != linha.sinal.estacao || rodandoAntes != rodandoAgora)
             linha.mudou = true;
+        if (!rodandoAgora)
+            linha.rodandoDesde = {};
+        else if (!rodandoAntes || !linha.rodandoDesde.isValid())
+            linha.rodandoDesde = agora;
         linha.sinal = s;
     }
 }
@@ -202,13 +220,11 @@ void LeituraPainel::lerRegistros(bool diaInteiro)
         db::ResultSet &destino = porLinha[linha];
         destino.rows.append(r);
     }
-    if (diaInteiro || !rs.rows.isEmpty()) {
-        // No row, no horizon: the one before still holds.
-        if (colunaHorizonte >= 0 && !rs.rows.isEmpty())
-            m_horizonte = rs.rows.first()[colunaHorizonte].toLongLong();
-        else if (diaInteiro)
-            m_horizonte = 0;
-    }
+    if (colunaHorizonte >= 0 && !rs.rows.isEmpty())
+        m_horizonte = rs.rows.first()[colunaHorizonte].toLongLong();
+    else if (diaInteiro)
+        m_horizonte = m_horizonteSinais;  // an empty day: read on from before this read
+    // An incremental read with no row: the horizon before still holds.
     for (auto &[id, linha] : m_porLinha) {
         auto it = porLinha.find(id);
         if (diaInteiro) {
@@ -234,24 +250,31 @@ void LeituraPainel::publicar(const QDateTime &agora)
     bool algumaMudou = false;
     QJsonArray resumos;
     for (auto &[id, linha] : m_porLinha) {
-        EstadoLinha estado{id, linha.descricao, linha.monitor.get(), linha.item, linha.sinal};
+        EstadoLinha estado{id, linha.descricao, linha.monitor.get(), linha.item, linha.sinal, linha.rodandoDesde};
         // The rate's five minutes slide with the clock: its figure is looked at every time.
         QJsonObject resumo = resumoLinha(estado, agora, m_opcoes.silencioSegundos, m_opcoes.rejeitadasMostradas);
         if (resumo != linha.resumo)
             linha.mudou = true;
         if (linha.mudou || linha.json.isEmpty()) {
             linha.resumo = resumo;
-            linha.versao = ++m_versao;
+            linha.mudou = false;
             QJsonObject detalhe = registrosLinha(*linha.monitor, m_opcoes.registrosLinha);
-            QJsonObject comRelogio = resumo;
-            acrescentarRelogio(comRelogio, agora);
-            detalhe[u"linha"] = comRelogio;
+            detalhe[u"linha"] = resumo;
             detalhe[u"empresa"] = m_opcoes.empresa;
             detalhe[u"dia"] = dia;
-            detalhe[u"versao"] = double(linha.versao);
-            linha.json = QJsonDocument(detalhe).toJson(QJsonDocument::Compact);
-            linha.mudou = false;
-            algumaMudou = true;
+            detalhe[u"falha"] = m_falha;
+            // A re-read that found what was there already gives no new version.
+            const QByteArray semRelogio = QJsonDocument(detalhe).toJson(QJsonDocument::Compact);
+            if (semRelogio != linha.semRelogio || linha.json.isEmpty()) {
+                linha.semRelogio = semRelogio;
+                linha.versao = ++m_versao;
+                QJsonObject comRelogio = resumo;
+                acrescentarRelogio(comRelogio, agora);
+                detalhe[u"linha"] = comRelogio;
+                detalhe[u"versao"] = double(linha.versao);
+                linha.json = QJsonDocument(detalhe).toJson(QJsonDocument::Compact);
+                algumaMudou = true;
+            }
         }
         retrato->linhas.insert(id, linha.json);
         retrato->versaoLinha.insert(id, linha.versao);

@@ -54,15 +54,17 @@ private:
         std::unique_ptr<MonitorModel> monitor;
         ProgressoItem item;
         SinalLinha sinal;
+        QDateTime rodandoDesde;
         bool mudou = true;
         QJsonObject resumo;
+        QByteArray semRelogio;  ///< its JSON without clock and version: a push only when this changes
         QByteArray json;
         quint64 versao = 0;
     };
     void ler();
     void lerAgora();
     QDateTime lerSinais();
-    void aplicarSinais();
+    void aplicarSinais(const QDateTime &agora);
     bool lerLinhas();
     void lerRegistros(bool diaInteiro);
     void publicar(const QDateTime &agora);
@@ -76,6 +78,7 @@ private:
     QTimer m_timer;
     QDate m_diaLido;
     qint64 m_horizonte = 0;
+    qint64 m_horizonteSinais = 0;  ///< taken before the records are read: where an empty read goes on from
     bool m_carregado = false;
     QElapsedTimer m_desdeLinhas, m_desdeProgresso;
     QString m_falha;  ///< the database's failure while it lasts, shown to viewers

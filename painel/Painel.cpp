@@ -5,6 +5,7 @@
 #include "ServidorPainel.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QHostAddress>
 #include <QTextStream>
 #include <QThread>
@@ -27,6 +28,25 @@ bool lerEscuta(const QString &texto, QString &endereco, quint16 &porta)
     endereco = a.toString();
     porta = quint16(p);
     return true;
+}
+
+QString escutaDasConfiguracoes(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    // As systemd's EnvironmentFile reads it: the last assignment counts, quotes are dropped.
+    QString escuta;
+    while (!f.atEnd()) {
+        const QString linha = QString::fromUtf8(f.readLine()).trimmed();
+        if (!linha.startsWith(QLatin1String("TERVO_PAINEL_ENDERECO=")))
+            continue;
+        QString valor = linha.mid(int(qstrlen("TERVO_PAINEL_ENDERECO="))).trimmed();
+        if (valor.size() >= 2 && (valor.front() == u'"' || valor.front() == u'\'') && valor.back() == valor.front())
+            valor = valor.mid(1, valor.size() - 2);
+        escuta = valor;
+    }
+    return escuta;
 }
 
 namespace {

@@ -21,6 +21,11 @@ constexpr const char *kVariavelHashToken = "TERVO_PAINEL_TOKEN_SHA256";
 /// Parses "ADDRESS:PORT" ("[v6]:PORT" for IPv6); false when it is not one.
 bool lerEscuta(const QString &texto, QString &endereco, quint16 &porta);
 
+/// The service's settings file, and the address it gives (`TERVO_PAINEL_ENDERECO=`);
+/// empty when the file or the setting is not there.
+constexpr const char *kArquivoConfiguracoes = "/etc/tervo/painel.conf";
+QString escutaDasConfiguracoes(const QString &arquivo);
+
 /// Serves the plant view until the process is ended. Runs the application's
 /// event loop (a QCoreApplication must exist). Exit code 2 on bad settings or
 /// when the address or the database cannot be had.

@@ -17,6 +17,7 @@ struct ServidorPainel::Conexao {
     QByteArray recebido;
     QTimer prazo;
     QString origem;        ///< address:port of the peer, for the log
+    QHostAddress endereco;
     bool respondida = false;
     bool cabeca = false;   ///< HEAD: the answer's head only
     bool eventos = false;  ///< an open event stream
@@ -118,10 +119,13 @@ void ServidorPainel::aceitar()
 {
     while (QTcpSocket *socket = m_servidor.nextPendingConnection()) {
         const QString origem = socket->peerAddress().toString() + u':' + QString::number(socket->peerPort());
-        if (int(m_conexoes.size()) >= m_limites.conexoes) {
+        if (!cabe(socket->peerAddress())) {
             qCWarning(lcServidor).noquote() << QStringLiteral("%1: conexões demais, recusada").arg(origem);
             socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            // What it sent is read and dropped: unread data would turn the close into a reset.
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->skip(socket->bytesAvailable()); });
+            socket->skip(socket->bytesAvailable());
             socket->disconnectFromHost();
             QTimer::singleShot(m_limites.esperaEscritaMs, socket, [socket] { socket->abort(); });
             continue;
@@ -129,6 +133,7 @@ void ServidorPainel::aceitar()
         auto c = std::make_unique<Conexao>();
         c->socket = socket;
         c->origem = origem;
+        c->endereco = socket->peerAddress();
         socket->setReadBufferSize(kBufferLeitura);
         socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kBufferEnvioKernel);
         const int limite = kLimiteUsuarioTcpMs;
@@ -149,6 +154,23 @@ void ServidorPainel::aceitar()
         if (socket->bytesAvailable() > 0)
             ler(ref);
     }
+}
+
+bool ServidorPainel::cabe(const QHostAddress &endereco) const
+{
+    // A peer that opens connections and never finishes a request must not take
+    // every slot: it gets a few, and the requests not yet read never get the
+    // slots kept for viewers already let in.
+    int semPedido = 0, desteEndereco = 0;
+    for (const auto &[socket, c] : m_conexoes) {
+        if (c->respondida || c->eventos)
+            continue;
+        ++semPedido;
+        if (c->endereco.isEqual(endereco))
+            ++desteEndereco;
+    }
+    return int(m_conexoes.size()) < m_limites.conexoes && desteEndereco < m_limites.semPedidoPorEndereco
+           && semPedido < m_limites.conexoes - m_limites.reservadasEventos;
 }
 
 void ServidorPainel::fechar(QTcpSocket *socket)
@@ -234,13 +256,28 @@ void ServidorPainel::atender(Conexao &c, const RequisicaoHttp &r)
         return;
     }
     const QByteArray &p = r.caminho;
+    // A line the plant does not have (once it is known which it has) is not found.
+    const auto desconhecida = [&](const QByteArray &prefixo) {
+        if (!p.startsWith(prefixo))
+            return false;
+        const int linha = idDaLinha(p.mid(prefixo.size()));
+        return linha == 0 || (linha > 0 && m_retrato && !m_retrato->linhas.contains(linha));
+    };
+    if (desconhecida("/linha/") || desconhecida("/eventos/linha/") || desconhecida("/api/linha/")) {
+        registrar(404);
+        responder(c, 404, "text/plain; charset=utf-8", "linha desconhecida\n");
+        return;
+    }
     const bool pagina = p == "/" || (p.startsWith("/linha/") && idDaLinha(p.mid(7)) >= 0);
     if (pagina && m_acesso.exigeToken() && !r.parametro("token").isEmpty()) {
-        // The token from a bookmark becomes the page's cookie and leaves the address bar.
+        // The token from a bookmark becomes the page's cookie and leaves the address
+        // bar; one that does not match (the cookie let it in) leaves the cookie as it is.
         registrar(303);
-        const QByteArray cookie = QByteArray(AcessoPainel::kCookie) + '=' + r.parametro("token").toPercentEncoding();
-        responder(c, 303, "text/plain; charset=utf-8", {},
-                  "Location: " + p + "\r\nSet-Cookie: " + cookie + "; HttpOnly; SameSite=Strict; Path=/\r\n");
+        QByteArray extras = "Location: " + p + "\r\n";
+        if (m_acesso.tokenConfere(r.parametro("token")))
+            extras += "Set-Cookie: " + QByteArray(AcessoPainel::kCookie) + '=' + r.parametro("token").toPercentEncoding()
+                      + "; HttpOnly; SameSite=Strict; Path=/\r\n";
+        responder(c, 303, "text/plain; charset=utf-8", {}, extras);
         return;
     }
     if (pagina) {

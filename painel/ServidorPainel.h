@@ -25,6 +25,8 @@ class ServidorPainel : public QObject {
 public:
     struct Limites {
         int conexoes = 256;             ///< open connections at once; more get 503
+        int semPedidoPorEndereco = 16;  ///< of one peer address, still sending its request head
+        int reservadasEventos = 64;     ///< of `conexoes`, only for viewers whose request was let in
         int filaEventos = 256 * 1024;   ///< bytes queued for one viewer before it is dropped
         int esperaCabecalhoMs = 10000;  ///< to send a whole request head
         int esperaEscritaMs = 30000;    ///< to take a whole answer
@@ -43,6 +45,7 @@ public:
 private:
     struct Conexao;
     void aceitar();
+    bool cabe(const QHostAddress &endereco) const;
     void ler(Conexao &c);
     void atender(Conexao &c, const RequisicaoHttp &r);
     void responder(Conexao &c, int status, const QByteArray &tipo, const QByteArray &corpo,

@@ -15,9 +15,11 @@ files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/tervo-host ./usr/bin/tervo-sim-esteira ./usr/bin/tervo-sim-periferico \
          ./usr/lib/tervo-producao/libtervo_producao.so ./usr/share/applications/tervo-producao.desktop \
          ./usr/share/icons/hicolor/scalable/apps/tervo-producao.svg ./usr/share/man/man1/tervo-host.1.gz \
-         ./usr/lib/systemd/system/tervo-painel.service ./etc/tervo/painel.conf; do
+         ./usr/lib/systemd/system/tervo-painel.service ./etc/tervo/painel.conf ./etc/tervo/painel.pgpass; do
   grep -qx -- "$f" <<<"$files" || fail "falta $f no pacote"
 done
+dpkg-deb -c "$deb" | awk '$6 == "./etc/tervo/painel.pgpass" {print $1}' | grep -qx -- '-rw-------' \
+  || fail "/etc/tervo/painel.pgpass deve ser só do root (0600)"
 if grep -q '^./usr/lib/tervo-producao/libWTClient' <<<"$files"; then echo "cliente OPC incluído"; fi
 if grep -E '\.(a|h)$|/include/' <<<"$files"; then fail "arquivos de desenvolvimento no pacote"; fi
 

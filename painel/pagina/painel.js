@@ -73,7 +73,10 @@
   function tique() {
     const agora = performance.now();
     for (const r of relogios) {
-      if (r.s === null || r.s === undefined) { r.e.textContent = 'nenhuma caixa hoje'; continue; }
+      if (r.s === null || r.s === undefined) {
+        r.e.textContent = 'nenhuma caixa hoje' + (r.silenciosa ? ' — linha em silêncio' : '');
+        continue;
+      }
       const s = r.s + Math.floor((agora - r.desde) / 1000);
       r.e.textContent = 'última caixa há ' + duracao(s) + (r.silenciosa ? ' — linha em silêncio' : '');
     }
@@ -84,6 +87,11 @@
     const falha = document.getElementById('falha');
     falha.hidden = !dados.falha;
     falha.textContent = dados.falha ? 'Banco de dados indisponível: ' + dados.falha : '';
+    // The stream is up, but what it brings is not current while the database is away.
+    if (aberta) {
+      conexao.textContent = dados.falha ? 'sem banco de dados' : 'ao vivo';
+      conexao.className = 'conexao ' + (dados.falha ? 'caida' : 'ao-vivo');
+    }
   }
 
   function mostrarPlanta(dados) {
@@ -113,12 +121,13 @@
   }
 
   const conexao = document.getElementById('conexao');
+  let aberta = false;
   const fonte = new EventSource(idLinha ? '/eventos/linha/' + idLinha : '/eventos');
   fonte.addEventListener('painel', e => {
     const dados = JSON.parse(e.data);
     if (idLinha) mostrarLinha(dados); else mostrarPlanta(dados);
   });
-  fonte.onopen = () => { conexao.textContent = 'ao vivo'; conexao.className = 'conexao ao-vivo'; };
-  fonte.onerror = () => { conexao.textContent = 'reconectando…'; conexao.className = 'conexao caida'; };
+  fonte.onopen = () => { aberta = true; conexao.textContent = 'ao vivo'; conexao.className = 'conexao ao-vivo'; };
+  fonte.onerror = () => { aberta = false; conexao.textContent = 'reconectando…'; conexao.className = 'conexao caida'; };
   setInterval(tique, 1000);
 })();

@@ -51,7 +51,8 @@ protected:
     QString urlBanco() const { return GetParam() == Backend::Sqlite ? QStringLiteral("sqlite:") + url() : url(); }
 
     /// Starts it and waits until it answers with the database read.
-    void iniciarPainel(const QString &escuta = {}, const QByteArray &hashToken = {}, int intervaloMs = 200)
+    void iniciarPainel(const QString &escuta = {}, const QByteArray &hashToken = {}, int intervaloMs = 200,
+                       const QStringList &outras = {})
     {
         porta = closedPort();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -60,9 +61,10 @@ protected:
         painel.setProcessEnvironment(env);
         painel.setProcessChannelMode(QProcess::MergedChannels);
         painel.start(bin("tervo-host"),
-                     {QStringLiteral("painel"), QStringLiteral("--db"), urlBanco(), QStringLiteral("--listen"),
+                     QStringList{QStringLiteral("painel"), QStringLiteral("--db"), urlPainel.isEmpty() ? urlBanco() : urlPainel,
+                      QStringLiteral("--listen"),
                       escuta.isEmpty() ? QStringLiteral("127.0.0.1:%1").arg(porta) : escuta.arg(porta),
-                      QStringLiteral("--interval-ms"), QString::number(intervaloMs)});
+                      QStringLiteral("--interval-ms"), QString::number(intervaloMs)} + outras);
         ASSERT_TRUE(painel.waitForStarted(5000));
         const QByteArray autorizacao = hashToken.isEmpty() ? QByteArray() : "Authorization: Bearer " + token + "\r\n";
         ASSERT_TRUE(pumpUntil([&] { return get("/api/painel", autorizacao).status == 200; }, 20000))
@@ -129,6 +131,7 @@ protected:
     };
 
     QProcess painel;
+    QString urlPainel;  ///< the panel's database, when not the test's own as it stands
     quint16 porta = 0;
     QByteArray token = "um-token-de-tela-da-planta";
     QByteArray m_saida;

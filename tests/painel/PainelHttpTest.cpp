@@ -1,10 +1,14 @@
 #include "PainelApoio.h"
 
+#include "Painel.h"
 #include "RequisicaoHttp.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QElapsedTimer>
+
+#include <memory>
+#include <vector>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -217,6 +221,29 @@ TEST_P(PainelHttpTest, OffLoopbackOnlyTheViewerTokenOpensIt)
     EXPECT_TRUE(marcador.cabecalho.contains("\r\nLocation: /\r\n"));
     EXPECT_TRUE(marcador.cabecalho.contains("Set-Cookie: tervo_painel=" + token + "; HttpOnly; SameSite=Strict"));
     const QByteArray cookie = "Cookie: tervo_painel=" + token + "\r\n";
+    // Any token presented that matches lets it in: a cookie of a token since changed
+    // does not keep out the new bookmark, which replaces it.
+    const struct {
+        const char *nome;
+        QByteArray caminho, extras;
+        int status;
+        QByteArray cookieNovo;  // the Set-Cookie expected, empty for none
+    } casos[] = {
+        {"old cookie, new bookmark", "/linha/1?token=" + token, "Cookie: tervo_painel=token-antigo\r\n", 303,
+         "Set-Cookie: tervo_painel=" + token + ";"},
+        {"bad bearer, good cookie", "/api/painel", "Authorization: Bearer x\r\n" + cookie, 200, {}},
+        {"good bearer, old cookie", "/api/painel", "Authorization: Bearer " + token + "\r\nCookie: tervo_painel=velho\r\n", 200, {}},
+        {"good cookie, bad bookmark", "/?token=errado", cookie, 303, {}},
+        {"old cookie, bad bookmark", "/?token=errado", "Cookie: tervo_painel=velho\r\n", 401, {}},
+    };
+    for (const auto &caso : casos) {
+        const test::RespostaHttp r = get(caso.caminho, caso.extras);
+        EXPECT_EQ(r.status, caso.status) << caso.nome;
+        EXPECT_EQ(r.cabecalho.contains("Set-Cookie"), !caso.cookieNovo.isEmpty()) << caso.nome;
+        if (!caso.cookieNovo.isEmpty()) {
+            EXPECT_TRUE(r.cabecalho.contains(caso.cookieNovo)) << caso.nome;
+        }
+    }
     const test::RespostaHttp pagina = get("/", cookie);
     EXPECT_EQ(pagina.status, 200);
     EXPECT_TRUE(pagina.cabecalho.contains("Content-Security-Policy: default-src 'none'; script-src 'self'"));
@@ -261,4 +288,117 @@ TEST(RequisicaoHttpTest, ARequestHeadIsReadOrRefusedWhole)
     EXPECT_EQ(r.caminho, "/x");
     EXPECT_EQ(r.parametro("token"), "t k");
     EXPECT_EQ(r.cabecalho("host"), "a");
+}
+
+TEST_P(PainelHttpTest, OnePeerWithUnfinishedRequestsCannotShutOutAnother)
+{
+    iniciarPainel();
+    // 127.0.0.2 is another peer on the loopback: it opens more connections than
+    // the server has slots and never ends a request head.
+    std::vector<std::unique_ptr<test::TcpClient>> meios;
+    for (int i = 0; i < 300; ++i) {
+        auto c = std::make_unique<test::TcpClient>(porta, 2000, "127.0.0.2");
+        ASSERT_TRUE(c->connected());
+        c->send("GET /api/painel HTTP/1.1\r\n");
+        meios.push_back(std::move(c));
+    }
+    // The server has taken the last of them once it answers it (refused).
+    EXPECT_EQ(test::lerResposta(meios.back()->receive(5000, 12)).status, 503);
+    test::PainelTest::Espectador outro(porta, "/eventos");
+    EXPECT_TRUE(outro.esperar([](const QJsonObject &p) { return p[u"linhas"].toArray().size() == 3; }, 5000));
+    EXPECT_EQ(get("/api/painel").status, 200);
+    // One of the first of that peer still ends its request and is answered.
+    meios.front()->send("Host: 127.0.0.1:" + QByteArray::number(porta) + "\r\n\r\n");
+    EXPECT_EQ(test::lerResposta(meios.front()->receive(5000)).status, 200);
+}
+
+TEST_P(PainelHttpTest, WithNothingNewEachViewerGetsOneEventAndNoRepeats)
+{
+    // No box today: reads find nothing, again and again.
+    iniciarPainel();
+    test::PainelTest::Espectador planta(porta, "/eventos"), linha(porta, "/eventos/linha/1");
+    const auto qualquer = [](const QJsonObject &) { return true; };
+    ASSERT_TRUE(planta.esperar(qualquer));
+    ASSERT_TRUE(linha.esperar(qualquer));
+    // Ten reads at 200 ms: none brings an event that says the same again.
+    EXPECT_FALSE(planta.esperar(qualquer, 2000)) << planta.bruto.toStdString();
+    EXPECT_FALSE(linha.esperar(qualquer, 1)) << "line events: " << linha.eventos;
+    // The empty day is read on from where it was: the first box still arrives.
+    caixa(1, 20.13, haPouco());
+    EXPECT_TRUE(linha.esperar([](const QJsonObject &l) { return l[u"linha"][u"aceitas"].toInt() == 1; }));
+    EXPECT_TRUE(planta.esperar([](const QJsonObject &p) { return linhaDe(p, 1)[u"aceitas"].toInt() == 1; }));
+}
+
+TEST_P(PainelHttpTest, ALinePageTellsOfTheDatabaseFailureAndOfItsEnd)
+{
+    iniciarPainel();
+    test::PainelTest::Espectador linha(porta, "/eventos/linha/2");
+    ASSERT_TRUE(linha.esperar([](const QJsonObject &l) { return l[u"falha"].toString().isEmpty(); }));
+    const QString tabela = GetParam() == test::Backend::Sqlite ? QStringLiteral("\"tervo_pcp.sinal_estacao\"")
+                                                               : QStringLiteral("tervo_pcp.sinal_estacao");
+    database->executeScript(QStringLiteral("ALTER TABLE %1 RENAME COLUMN rodando TO fora").arg(tabela));
+    EXPECT_TRUE(linha.esperar([](const QJsonObject &l) { return !l[u"falha"].toString().isEmpty(); }));
+    EXPECT_FALSE(get("/api/linha/2").json()[u"falha"].toString().isEmpty());
+    database->executeScript(QStringLiteral("ALTER TABLE %1 RENAME COLUMN fora TO rodando").arg(tabela));
+    EXPECT_TRUE(linha.esperar([](const QJsonObject &l) { return l[u"falha"].toString().isEmpty(); }));
+}
+
+TEST_P(PainelHttpTest, ARunningLineWithNoBoxTodayIsFlaggedSilentAfterTheThreshold)
+{
+    iniciarPainel({}, {}, 200, {QStringLiteral("--silent-after"), QStringLiteral("2")});
+    test::PainelTest::Espectador planta(porta, "/eventos");
+    sinal("estacao-2", 2, 1);
+    sinal("estacao-3", 3, 0);
+    ASSERT_TRUE(planta.esperar([](const QJsonObject &p) { return linhaDe(p, 2)[u"rodando"].toBool(); }));
+    EXPECT_FALSE(linhaDe(planta.ultimo, 2)[u"silenciosa"].toBool()) << "just started";
+    // Its heartbeat is fresh for a while yet; no box comes.
+    EXPECT_TRUE(planta.esperar([](const QJsonObject &p) { return linhaDe(p, 2)[u"silenciosa"].toBool(); }));
+    EXPECT_TRUE(linhaDe(planta.ultimo, 2)[u"silencio_s"].isNull()) << "no box to count from";
+    EXPECT_FALSE(linhaDe(planta.ultimo, 3)[u"silenciosa"].toBool()) << "a stopped line is quiet by choice";
+}
+
+TEST_P(PainelHttpTest, AnUnknownLineIsNotFound)
+{
+    iniciarPainel();
+    for (const char *caminho : {"/linha/77", "/eventos/linha/77", "/api/linha/77", "/linha/0", "/eventos/linha/0", "/api/linha/0"})
+        EXPECT_EQ(get(caminho).status, 404) << caminho;
+    EXPECT_EQ(get("/linha/2").status, 200);
+}
+
+TEST_P(PainelHttpTest, ASessionThatCanOnlyReadServesThePlant)
+{
+    if (GetParam() != test::Backend::Postgres)
+        GTEST_SKIP() << "the SQLite file is opened for reading by the panel itself";
+    // What a role with default_transaction_read_only, or a standby, gives the panel.
+    urlPainel = urlBanco() + (urlBanco().contains(u'?') ? u'&' : u'?')
+                + QStringLiteral("options=-c%20default_transaction_read_only%3Don");
+    caixa(1, 20.13, haPouco());
+    iniciarPainel();
+    EXPECT_EQ(get("/api/painel").json()[u"falha"].toString(), QString());
+    EXPECT_EQ(linhaDe(get("/api/painel").json(), 1)[u"aceitas"].toInt(), 1);
+    EXPECT_EQ(get("/api/linha/1").status, 200);
+}
+
+TEST(PainelConfiguracoesTest, TheCheckTakesTheServicesAddressFromItsSettingsFile)
+{
+    QTemporaryDir pasta;
+    const struct {
+        const char *nome;
+        QByteArray conteudo;
+        QString escuta;
+    } casos[] = {
+        {"set", "# x\nTERVO_PAINEL_DB=sqlite:/x\nTERVO_PAINEL_ENDERECO=0.0.0.0:9191\n", QStringLiteral("0.0.0.0:9191")},
+        {"quoted, the last one counts", "TERVO_PAINEL_ENDERECO=1.2.3.4:1\n  TERVO_PAINEL_ENDERECO=\"[::1]:8089\"\n",
+         QStringLiteral("[::1]:8089")},
+        {"commented out", "#TERVO_PAINEL_ENDERECO=0.0.0.0:9191\n", QString()},
+        {"not set", "TERVO_PAINEL_EMPRESA=2\n", QString()},
+    };
+    for (const auto &caso : casos) {
+        QFile f(pasta.filePath(QStringLiteral("painel.conf")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(caso.conteudo);
+        f.close();
+        EXPECT_EQ(painel::escutaDasConfiguracoes(f.fileName()), caso.escuta) << caso.nome;
+    }
+    EXPECT_EQ(painel::escutaDasConfiguracoes(pasta.filePath(QStringLiteral("nenhum.conf"))), QString());
 }
