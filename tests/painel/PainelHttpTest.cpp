@@ -197,7 +197,12 @@ TEST_P(PainelHttpTest, BadRequestsAreRefusedAndASlowViewerIsDroppedWhileOthersAr
     EXPECT_TRUE(atento.esperar([&](const QJsonObject &l) { return l[u"linha"].toObject()[u"rejeitadas"].toInt() == 100 + id - 1000; }))
         << "the viewer that reads has every box";
     EXPECT_EQ(get("/api/painel").status, 200);
-    EXPECT_LT(memoria() - antes, 32 * 1024) << "kB grown while a viewer did not read";
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 kCrescimentoKb = 96 * 1024;  // freed blocks wait in the sanitizer's quarantine
+#else
+    constexpr qint64 kCrescimentoKb = 32 * 1024;
+#endif
+    EXPECT_LT(memoria() - antes, kCrescimentoKb) << "kB grown while a viewer did not read";
 }
 
 TEST_P(PainelHttpTest, OffLoopbackOnlyTheViewerTokenOpensIt)
