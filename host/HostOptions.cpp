@@ -87,6 +87,10 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &args, QString *
         } else if (a == u"--company" && (runOrCheck || o.command == Command::Painel)) {
             if (!integer(a, &o.company))
                 return std::nullopt;
+            if (o.company < 1) {
+                *error = QStringLiteral("a opção %1 espera um código de empresa (1 ou mais), não '%2'").arg(a).arg(o.company);
+                return std::nullopt;
+            }
         } else if (a == u"--modeless" && o.command == Command::Run) {
             o.modeless = true;
         } else if (a == u"--line" && runOrCheck) {

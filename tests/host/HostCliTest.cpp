@@ -47,6 +47,8 @@ TEST(HostCli, BadInputGivesOneLineAndExitCodeTwo)
         {QStringLiteral("--db"), QStringLiteral("mysql://x/y")},
         {QStringLiteral("--db")},
         {QStringLiteral("--language"), QStringLiteral("dois")},
+        {QStringLiteral("painel"), QStringLiteral("--company"), QStringLiteral("0")},
+        {QStringLiteral("check"), QStringLiteral("--company"), QStringLiteral("-3")},
         {QStringLiteral("--db"), missing},
         {QStringLiteral("sql"), QStringLiteral("--db"), missing, QStringLiteral("select 1 from dual")},
         {QStringLiteral("sql"), QStringLiteral("--db"), QStringLiteral("postgresql://127.0.0.1:1/nada"),
