@@ -28,16 +28,9 @@ void TF_ProducaoAutomatizada::btnEtiquetaCaixaClick()
     c.numeroCaixa = numero;
     c.estacao = estacao();
     c.usuario = UsuarioAtual().trimmed();
-    if (m_parametrosProducao.Active() && !m_parametrosProducao.IsEmpty()) {
-        for (const char *coluna : {"PORTA_IMPRESSORA_1", "PORTA_IMPRESSORA_2"}) {
-            const QString porta = m_parametrosProducao.HasField(QLatin1String(coluna))
-                                      ? m_parametrosProducao.FieldByName(QLatin1String(coluna)).AsString().trimmed()
-                                      : QString();
-            if (!porta.isEmpty() && !c.impressoras.contains(porta))
-                c.impressoras << porta;
-        }
+    c.impressoras = impressorasDaEstacao();
+    if (m_parametrosProducao.Active() && !m_parametrosProducao.IsEmpty())
         c.pontosPorMm = pontosPorMmDaEstacao();
-    }
     const QPointer<TF_ProducaoAutomatizada> estacao(this);
     c.executar = [estacao](const QString &porta, std::function<void()> tarefa) {
         if (estacao)
@@ -50,6 +43,21 @@ void TF_ProducaoAutomatizada::btnEtiquetaCaixaClick()
     m_janelaEtiqueta = janela;
     // Not modal: the line goes on while the operator looks at a label.
     janela->show();
+}
+
+QStringList TF_ProducaoAutomatizada::impressorasDaEstacao() const
+{
+    QStringList impressoras;
+    if (!m_parametrosProducao.Active() || m_parametrosProducao.IsEmpty())
+        return impressoras;
+    for (const char *coluna : {"PORTA_IMPRESSORA_1", "PORTA_IMPRESSORA_2"}) {
+        const QString porta = m_parametrosProducao.HasField(QLatin1String(coluna))
+                                  ? m_parametrosProducao.FieldByName(QLatin1String(coluna)).AsString().trimmed()
+                                  : QString();
+        if (!porta.isEmpty() && !impressoras.contains(porta))
+            impressoras << porta;
+    }
+    return impressoras;
 }
 
 int TF_ProducaoAutomatizada::pontosPorMmDaEstacao() const
@@ -78,11 +86,9 @@ void TF_ProducaoAutomatizada::executarNaImpressora(const QString &porta, std::fu
 {
     // Only the line's own printer is worth a box's wait: a reprint to another
     // (dead or jammed, perhaps) never holds the run's labels up.
-    const QString linha = m_parametrosProducao.Active() && !m_parametrosProducao.IsEmpty()
-                                  && m_parametrosProducao.HasField(QStringLiteral("PORTA_IMPRESSORA_1"))
-                              ? m_parametrosProducao.FieldByName(QStringLiteral("PORTA_IMPRESSORA_1")).AsString().trimmed()
-                              : QString();
-    if (!linha.isEmpty() && porta.trimmed().compare(linha, Qt::CaseInsensitive) == 0 && m_thread && !m_thread->isFinished()
+    const QStringList impressoras = impressorasDaEstacao();
+    const bool daLinha = !impressoras.isEmpty() && porta.trimmed().compare(impressoras.first(), Qt::CaseInsensitive) == 0;
+    if (daLinha && m_thread && !m_thread->isFinished()
         && m_thread->executarEtiqueta(tarefa))
         return;
     if (!m_etiquetasSemExecucao)

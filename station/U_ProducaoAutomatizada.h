@@ -198,6 +198,8 @@ private:
     void atualizarTotais();
     void mostrarDetalhe();
     double linhaDoMonitor() const;
+    /// The station's printers (PORTA_IMPRESSORA_1, then _2), blanks and repeats left out.
+    QStringList impressorasDaEstacao() const;
     /// The station's Zebra resolution in dots per millimetre (8 when not set).
     int pontosPorMmDaEstacao() const;
 

@@ -501,6 +501,11 @@ TEST_P(LabelArchiveTest, TheLabelWindowClosedWhileAReprintWaitsForAJammedPrinter
     EXPECT_FALSE(janela->btnReimprimir->isEnabled());
     janela->close();
     ASSERT_TRUE(test::pumpUntil([&] { return window->janelaEtiqueta() == nullptr; }));
+    // The line goes on meanwhile: a reprint to another printer does not hold the box's label.
+    ASSERT_EQ(answer(controller, caixa(56791, 23450)), aceita);
+    EXPECT_TRUE(printer.waitFor(2));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tervo_pcp.reimpressao_etiqueta")), 0)
+        << "the box waited for the jammed reprint";
     // The reprint ends on its own, written down as not printed; its outcome finds no window.
     ASSERT_TRUE(test::pumpUntil([&] { return count(QStringLiteral("select count(*) from tervo_pcp.reimpressao_etiqueta")) == 1; },
                                 30000));
@@ -510,9 +515,9 @@ TEST_P(LabelArchiveTest, TheLabelWindowClosedWhileAReprintWaitsForAJammedPrinter
     auto depois = std::make_shared<std::atomic<bool>>(false);
     window->executarNaImpressora(atolada.url(), [depois] { runOnUiThread([depois] { *depois = true; }, false); });
     ASSERT_TRUE(test::pumpUntil([&] { return depois->load(); }));
-    // The line goes on.
+    // And after it.
     ASSERT_EQ(answer(controller, caixa(56790, 24110)), aceita);
-    EXPECT_TRUE(printer.waitFor(2));
+    EXPECT_TRUE(printer.waitFor(3));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LabelArchiveTest, TERVO_BACKENDS);
