@@ -106,7 +106,7 @@ void LimparClausulaIn(int chave)
     Query q;
     q.Add(QStringLiteral("DELETE TERVO.CLAUSULA_IN WHERE CHAVE = :Chave"));
     q.ParamByName(QStringLiteral("Chave")) = chave;
-    q.ExecSQL();
+    q.Enviar();  // in a transaction its answer waits for the next statement's
 }
 
 void InserirClausulaIn(int chave, const QVariant &valor)
@@ -137,7 +137,7 @@ void InserirClausulaIn(int chave, const QVariant &valor)
     q.ParamByName(QStringLiteral("CHAVE")) = chave;
     // Bound with its own type: text with a decimal comma would not read back as a number.
     q.ParamByName(QStringLiteral("DADOS")) = valor;
-    q.ExecSQL();
+    q.Enviar();
 }
 
 void SetarDataUtilizacaoLayout(const QString &dataBaseName, double idLayout)

@@ -4,8 +4,10 @@
 // statements in one transaction, straight from this thread); this disk's own
 // fsync; statements and commits per box from the database layer's counters;
 // the UI thread's busy fraction at a steady rate; resident memory and the time
-// of the last boxes against the first in a long run.
+// of the last boxes against the first in a long run; PostgreSQL again behind a
+// proxy that adds a network's latency each way, with round trips per box.
 //   bench_ciclo [--caixas N] [--anteriores 100000,1000000] [--ritmo 50] [--longa N]
+//               [--latencias 0.5,1] [--caixas-latencia N]
 #include "CicloCaixa.h"
 #include "ConsultasLeitura.h"
 #include "Cp1252.h"
@@ -14,6 +16,7 @@
 #include "Query.h"
 #include "SchemaInstaller.h"
 #include "SqliteBackend.h"
+#include "TcpProxy.h"
 #include "U_ProducaoAutomatizada.h"
 
 #include <QApplication>
@@ -47,6 +50,8 @@ struct Opcoes {
     QList<int> anteriores{100000, 1000000};  // earlier lot entries, measured in this order
     int ritmo = 50;                        // boxes a second for the UI thread's busy fraction
     int longa = 100000;                    // boxes of the long run (0: none)
+    QList<double> latencias{0.5, 1.0};     // ms each way added on PostgreSQL's path
+    int caixasLatencia = 200;              // boxes per measurement behind the latency
 };
 
 /// A label printer that takes and drops everything, one connection at a time, on its own thread.
@@ -136,11 +141,12 @@ QString estatistica(const std::vector<double> &v, double totalS)
 
 QString porCaixa(const db::Database::Counts &a, const db::Database::Counts &b, int caixas)
 {
-    return QStringLiteral("por caixa %1 comandos, %2 confirmações; na medição %3 traduzidos, %4 preparados")
+    return QStringLiteral("por caixa %1 comandos, %5 idas e voltas ao servidor, %2 confirmações; na medição %3 traduzidos, %4 preparados")
         .arg(double(b.executed - a.executed) / caixas, 0, 'f', 1)
         .arg(double(b.commits - a.commits) / caixas, 0, 'f', 2)
         .arg(b.translated - a.translated)
-        .arg(b.prepared - a.prepared);
+        .arg(b.prepared - a.prepared)
+        .arg(double(b.roundTrips - a.roundTrips) / caixas, 0, 'f', 1);
 }
 
 double residenteMb()
@@ -256,13 +262,28 @@ public:
         return *m_controlador;
     }
 
-    void medir()
+    /// Fresh pre-labels from `primeira` on, for a run on a database loaded before.
+    void preEtiquetas(int primeira, int n)
+    {
+        m_d.transaction([&] {
+            m_d.execute(QStringLiteral("insert into tervo_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, "
+                                       "sequencial_produto, amostra) "
+                                       "with recursive n(i) as (select 0 from dual union all select i + 1 from n where i < :n - 1) "
+                                       "select :p + i, 1, 101, 'N' from n"),
+                        {{QStringLiteral("N"), n}, {QStringLiteral("P"), primeira}});
+        });
+        m_pre = primeira;
+    }
+
+    void medir() { medir(m_o.caixas); }
+
+    void medir(int caixas)
     {
         auto a = m_d.counts();
         db::Database::Counts b;
         std::vector<double> ms;
         double piso = 0;
-        Controlador &c = estacao(m_o.caixas, 0, nullptr, {}, [&](TF_ProducaoAutomatizada &janela) {
+        Controlador &c = estacao(caixas, 0, nullptr, {}, [&](TF_ProducaoAutomatizada &janela) {
             b = m_d.counts();
             // Floor: the cycle's own statements in one transaction (and its label), straight
             // from this thread, with the run's queries as the stopped run left them.
@@ -270,7 +291,7 @@ public:
             CicloCaixa ciclo(janela, consultas, [] { return false; });
             QElapsedTimer total;
             total.start();
-            for (int i = 0; i < m_o.caixas; ++i) {
+            for (int i = 0; i < caixas; ++i) {
                 QElapsedTimer t;
                 t.start();
                 ciclo.LimpaDadosCaixa();
@@ -286,9 +307,9 @@ public:
         });
         const auto fim = m_d.counts();
         QTextStream(stdout) << m_nome << ", " << m_anteriores << " anteriores, estação completa: " << estatistica(c.ms, m_total)
-              << " (" << c.rejeitadas << " rejeitadas); " << porCaixa(a, b, m_o.caixas) << Qt::endl;
+              << " (" << c.rejeitadas << " rejeitadas); " << porCaixa(a, b, caixas) << Qt::endl;
         QTextStream(stdout) << m_nome << ", " << m_anteriores << " anteriores, só os comandos (piso): "
-              << estatistica(ms, piso) << "; " << porCaixa(b, fim, m_o.caixas) << Qt::endl;
+              << estatistica(ms, piso) << "; " << porCaixa(b, fim, caixas) << Qt::endl;
     }
 
     void ritmo()
@@ -362,7 +383,11 @@ int main(int argc, char **argv)
                       {QStringLiteral("ritmo"), QStringLiteral("caixas/s para medir a thread da interface"), QStringLiteral("n"),
                        QStringLiteral("50")},
                       {QStringLiteral("longa"), QStringLiteral("caixas da corrida longa (0: nenhuma)"), QStringLiteral("n"),
-                       QStringLiteral("100000")}});
+                       QStringLiteral("100000")},
+                      {QStringLiteral("latencias"), QStringLiteral("ms de latência em cada sentido até o PostgreSQL"),
+                       QStringLiteral("lista"), QStringLiteral("0.5,1")},
+                      {QStringLiteral("caixas-latencia"), QStringLiteral("caixas por medição com latência"), QStringLiteral("n"),
+                       QStringLiteral("200")}});
     linha.process(app);
     Opcoes o;
     o.caixas = std::max(10, linha.value(QStringLiteral("caixas")).toInt());
@@ -371,6 +396,10 @@ int main(int argc, char **argv)
         o.anteriores << n.toInt();
     o.ritmo = linha.value(QStringLiteral("ritmo")).toInt();
     o.longa = linha.value(QStringLiteral("longa")).toInt();
+    o.latencias.clear();
+    for (const QString &n : linha.value(QStringLiteral("latencias")).split(u',', Qt::SkipEmptyParts))
+        o.latencias << n.toDouble();
+    o.caixasLatencia = std::max(10, linha.value(QStringLiteral("caixas-latencia")).toInt());
     QTextStream(stdout) << "máquina: " << QThread::idealThreadCount() << " núcleos, carga " << cargaDaMaquina() << Qt::endl;
 
     Impressora impressora;
@@ -394,6 +423,24 @@ int main(int argc, char **argv)
         db::Database d(QStringLiteral("Data_Base"));
         d.attachBackend(db::PostgresBackend::open(u.toString()));
         bancada(QStringLiteral("PostgreSQL"), d, o, impressora.porta);
+    }
+    int primeira = 5000000;
+    for (const double latencia : std::as_const(o.latencias)) {
+        if (pg.isEmpty() || latencia <= 0)
+            break;
+        // The same database, reached through a proxy that holds each packet as a network would.
+        QUrl u(pg);
+        test::TcpProxy proxy(quint16(u.port(5432)));
+        proxy.setLatency(std::chrono::microseconds(qRound64(latencia * 1000)));
+        u.setHost(QStringLiteral("127.0.0.1"));
+        u.setPort(proxy.port());
+        u.setPath(QStringLiteral("/tervo_bench_ciclo"));
+        db::Database d(QStringLiteral("Data_Base"));
+        d.attachBackend(db::PostgresBackend::open(u.toString()));
+        Bancada b(QStringLiteral("PostgreSQL a %1 ms de latência em cada sentido").arg(latencia), d, o, impressora.porta);
+        b.preEtiquetas(primeira, 2 * o.caixasLatencia + 10);
+        primeira += 100000;
+        b.medir(o.caixasLatencia);
     }
     medirFsync(dir.path());
     QTextStream(stdout) << "carga da máquina ao fim: " << cargaDaMaquina() << Qt::endl;

@@ -7,6 +7,9 @@
 #include <QVector>
 
 #include <atomic>
+#include <exception>
+#include <map>
+#include <variant>
 
 namespace tervo::db {
 
@@ -29,7 +32,11 @@ struct StatementCounters {
     std::atomic<quint64> translated{0};  ///< Oracle texts translated (cache misses)
     std::atomic<quint64> prepared{0};    ///< native statements prepared (cache misses)
     std::atomic<quint64> commits{0};     ///< transactions committed, and writes run outside one
+    std::atomic<quint64> roundTrips{0};  ///< waits for a server's answer (none for an in-process database)
 };
+
+/// A statement sent without waiting for its answer; `Backend::receive` collects it.
+using Ticket = quint64;
 
 /// One native connection. Not thread-safe: `Database` serialises every call.
 /// Keeps a bounded cache of its prepared statements.
@@ -57,6 +64,23 @@ public:
     /// Drops every cached prepared statement. Called wherever the connection is
     /// (re)opened: the server forgets a connection's statements with it.
     virtual void forgetStatements() = 0;
+    /// Sends a statement whose answer is collected later by `receive`, so that
+    /// statements which do not depend on each other share one wait for the
+    /// server. Only inside a transaction: its end collects what was not.
+    /// This default runs it at once and keeps the answer (or the error).
+    virtual Ticket send(const PreparedStatement &stmt, const QVector<QVariant> &values);
+    /// The same for a single statement of native text (transaction control).
+    virtual Ticket sendScript(const QString &sql);
+    /// The answer of a sent statement; throws its error. Once per ticket.
+    virtual ResultSet receive(Ticket ticket);
+    /// Collects a sent statement and drops its answer, error included.
+    void discard(Ticket ticket);
+    /// Whether an error of any statement spoils the open transaction block, so a
+    /// COMMIT may go out before the answers of the statements sent ahead of it.
+    virtual bool errorSpoilsTransaction() const { return false; }
+    /// Throws ConnectionLost when an idle session is known gone without asking
+    /// the server (it closed the connection), before a BEGIN is sent unanswered.
+    virtual void checkIdleSession() {}
     /// Where this connection counts its work (the owning `Database`'s counters).
     void setCounters(StatementCounters *counters) { m_counters = counters; }
 
@@ -67,8 +91,14 @@ protected:
             (m_counters->*which).fetch_add(1, std::memory_order_relaxed);
     }
 
+    using Answer = std::variant<ResultSet, std::exception_ptr>;
+    Ticket nextTicket() { return ++m_lastTicket; }
+    /// Answers already read and not yet collected, by ticket.
+    std::map<Ticket, Answer> m_answers;
+
 private:
     StatementCounters *m_counters = nullptr;
+    Ticket m_lastTicket = 0;
 };
 
 } // namespace tervo::db

@@ -94,6 +94,7 @@ void Database::attachBackend(std::unique_ptr<Backend> backend)
 
 void Database::adopt(std::unique_ptr<Backend> backend)
 {
+    m_sent.clear();
     m_backend = std::move(backend);
     if (m_backend) {
         m_backend->setCounters(&m_counters);
@@ -105,7 +106,8 @@ Database::Counts Database::counts() const
 {
     constexpr auto relaxed = std::memory_order_relaxed;
     return {m_counters.executed.load(relaxed), m_counters.translated.load(relaxed),
-            m_counters.prepared.load(relaxed), m_counters.commits.load(relaxed)};
+            m_counters.prepared.load(relaxed), m_counters.commits.load(relaxed),
+            m_counters.roundTrips.load(relaxed)};
 }
 
 QVector<PreparedStatement> Database::translated(const QString &sql, BackendKind kind)
@@ -122,6 +124,7 @@ void Database::close()
 {
     std::lock_guard lock(m_mutex);
     m_backend.reset();
+    m_sent.clear();
     m_nivelTransacao = 0;
     m_lost = false;
 }
@@ -212,6 +215,7 @@ void Database::reconnectLocked()
     if (m_nivelTransacao > 0)
         throw Error(QStringLiteral("Reconexão com uma transação aberta"));
     try {
+        m_sent.clear();  // the old session's, gone with it
         m_backend->reconnect();
     } catch (const Error &e) {
         // Not back yet (or its set-up failed): the next attempt waits longer.
@@ -256,25 +260,108 @@ bool Database::connectionLost() const
     return m_lost;
 }
 
+QVector<QVariant> Database::boundValues(const PreparedStatement &st, const QHash<QString, QVariant> &byName) const
+{
+    QVector<QVariant> bound;
+    bound.reserve(st.parameters.size());
+    for (const QString &name : st.parameters)
+        bound.push_back(byName.value(name));
+    for (const ParametroDerivado &d : st.derivados)
+        bound[d.posicao] = valorDerivado(d, bound[d.posicao]);
+    return bound;
+}
+
+namespace {
+QHash<QString, QVariant> byUpperName(const QHash<QString, QVariant> &values)
+{
+    QHash<QString, QVariant> byName;  // names match without regard to case
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        byName.insert(it.key().toUpper(), it.value());
+    return byName;
+}
+} // namespace
+
 ResultSet Database::execute(const QString &sql, const QHash<QString, QVariant> &values)
 {
     std::lock_guard lock(m_mutex);
     const BackendKind kind = ready().kind();
     const QVector<PreparedStatement> statements = translated(sql, kind);
-    QHash<QString, QVariant> byName;  // names match without regard to case
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        byName.insert(it.key().toUpper(), it.value());
+    const QHash<QString, QVariant> byName = byUpperName(values);
     ResultSet last;
     for (const PreparedStatement &st : statements) {
-        QVector<QVariant> bound;
-        bound.reserve(st.parameters.size());
-        for (const QString &name : st.parameters)
-            bound.push_back(byName.value(name));
-        for (const ParametroDerivado &d : st.derivados)
-            bound[d.posicao] = valorDerivado(d, bound[d.posicao]);
+        const QVector<QVariant> bound = boundValues(st, byName);
         onBackend([&](Backend &b) { last = b.execute(st, bound); });
     }
     return last;
+}
+
+Ticket Database::send(const QString &sql, const QHash<QString, QVariant> &values)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_nivelTransacao == 0)
+        return 0;
+    const QVector<PreparedStatement> statements = translated(sql, ready().kind());
+    if (statements.size() != 1)
+        return 0;
+    const QVector<QVariant> bound = boundValues(statements.front(), byUpperName(values));
+    Ticket t = 0;
+    onBackend([&](Backend &b) { t = b.send(statements.front(), bound); });
+    m_sent.push_back({t, m_nivelTransacao});
+    return t;
+}
+
+ResultSet Database::receive(Ticket ticket)
+{
+    std::lock_guard lock(m_mutex);
+    m_sent.removeIf([ticket](const Sent &s) { return s.ticket == ticket; });
+    if (!m_backend)
+        throw DatabaseError(QStringLiteral("Banco de dados %1 não conectado").arg(m_name));
+    ResultSet rs;
+    onBackend([&](Backend &b) { rs = b.receive(ticket); });
+    return rs;
+}
+
+bool Database::awaiting(Ticket ticket) const
+{
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_sent.cbegin(), m_sent.cend(), [ticket](const Sent &s) { return s.ticket == ticket; });
+}
+
+void Database::dropAnswer(Ticket ticket)
+{
+    if (!ticket || !m_backend)
+        return;
+    try {
+        m_backend->discard(ticket);
+    } catch (...) {
+    }
+}
+
+void Database::collectSent(int level, bool keep)
+{
+    QVector<Ticket> ours;
+    for (const Sent &s : std::as_const(m_sent))
+        if (s.level > level)
+            ours << s.ticket;
+    m_sent.removeIf([level](const Sent &s) { return s.level > level; });
+    if (ours.isEmpty() || !m_backend)
+        return;
+    std::exception_ptr first;
+    for (const Ticket t : ours) {
+        try {
+            m_backend->receive(t);
+        } catch (const ConnectionLost &e) {
+            noteLost(e.message());
+            if (keep)
+                throw;
+            return;
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (keep && first)
+        std::rethrow_exception(first);
 }
 
 void Database::transaction(const std::function<void()> &work)

@@ -58,6 +58,17 @@ public:
     /// component's own connection first when none is attached.
     ResultSet execute(const QString &sql, const QHash<QString, QVariant> &values);
 
+    /// Sends Oracle SQL inside the open transaction without waiting for its
+    /// answer, so that it shares the wait of the next statement waited for;
+    /// `receive` collects it, or the transaction's end does (its error then
+    /// fails the commit). 0 when it was not sent: no transaction is open, or
+    /// the text is several native statements; then run it as usual.
+    Ticket send(const QString &sql, const QHash<QString, QVariant> &values);
+    /// The answer of a sent statement; throws its error.
+    ResultSet receive(Ticket ticket);
+    /// Whether a sent statement's answer is still to be collected (not by its transaction's end).
+    bool awaiting(Ticket ticket) const;
+
     /// Runs `work` inside one transaction (a Transaction scope); rolls back and
     /// rethrows on failure.
     void transaction(const std::function<void()> &work);
@@ -83,6 +94,7 @@ public:
         quint64 translated = 0;  ///< Oracle texts translated
         quint64 prepared = 0;    ///< native statements prepared
         quint64 commits = 0;     ///< transactions committed, and writes run outside one
+        quint64 roundTrips = 0;  ///< waits for the server's answer (none on SQLite)
     };
     /// Any thread, without waiting for the connection.
     Counts counts() const;
@@ -97,6 +109,12 @@ private:
     void onBackend(const std::function<void(Backend &)> &work);
     void noteLost(const QString &cause);
     void reconnectLocked();
+    /// Collects the statements sent in scopes deeper than `level`: throws the
+    /// first error among them once all are in; `keep` false drops them, errors and all.
+    void collectSent(int level, bool keep);
+    /// Drops a sent statement's answer, whatever it was (none for ticket 0).
+    void dropAnswer(Ticket ticket);
+    QVector<QVariant> boundValues(const PreparedStatement &st, const QHash<QString, QVariant> &byName) const;
     /// Makes `backend` the connection, counting its work here.
     void adopt(std::unique_ptr<Backend> backend);
     /// The native statements of an Oracle text, translated once per text and backend.
@@ -108,6 +126,11 @@ private:
     mutable std::recursive_mutex m_mutex;
     std::unique_ptr<Backend> m_backend;
     int m_nivelTransacao = 0;  // open transaction and savepoints; guarded by m_mutex
+    struct Sent {
+        Ticket ticket;
+        int level;  // the transaction scope it belongs to (m_nivelTransacao when sent)
+    };
+    QVector<Sent> m_sent;  // sent and not collected yet, in order; guarded by m_mutex
     QStringList m_params;
     // A lost connection and its bounded back-off; guarded by m_mutex.
     bool m_lost = false;

@@ -171,22 +171,32 @@ std::unique_ptr<PostgresBackend> PostgresBackend::open(const QString &uri, const
     return std::make_unique<PostgresBackend>(c, true);
 }
 
-ResultSet PostgresBackend::execute(const PreparedStatement &stmt, const QVector<QVariant> &values)
+namespace {
+
+/// Values in libpq's form, with the types the statement is prepared for.
+struct Bound {
+    std::vector<QByteArray> storage;
+    std::vector<const char *> ptrs;
+    std::vector<Oid> types;
+    std::vector<int> lengths, formats;
+};
+
+Bound bind(const QVector<QVariant> &values)
 {
     const int n = int(values.size());
-    std::vector<QByteArray> storage(n);
-    std::vector<const char *> ptrs(n, nullptr);
-    std::vector<Oid> types(n, 0);
-    std::vector<int> lengths(n, 0), formats(n, 0);
+    Bound b{std::vector<QByteArray>(n), std::vector<const char *>(n, nullptr), std::vector<Oid>(n, 0),
+            std::vector<int>(n, 0), std::vector<int>(n, 0)};
     for (int i = 0; i < n; ++i) {
         const QVariant &v = values[i];
         if (!v.isValid())
             continue;  // untyped Null: the server infers the type
         const bool isNull = isNullValue(v);
+        QByteArray &text = b.storage[i];
+        Oid &type = b.types[i];
         switch (v.typeId()) {
         case QMetaType::Bool:
-            storage[i] = v.toBool() ? "1" : "0";
-            types[i] = kNumeric;
+            text = v.toBool() ? "1" : "0";
+            type = kNumeric;
             break;
         case QMetaType::Int:
         case QMetaType::UInt:
@@ -195,87 +205,50 @@ ResultSet PostgresBackend::execute(const PreparedStatement &stmt, const QVector<
         case QMetaType::Short:
         case QMetaType::UShort:
         case QMetaType::UChar:
-            storage[i] = QByteArray::number(v.toLongLong());
-            types[i] = kNumeric;  // numeric keeps indexes on NUMBER-like columns usable
+            text = QByteArray::number(v.toLongLong());
+            type = kNumeric;  // numeric keeps indexes on NUMBER-like columns usable
             break;
         case QMetaType::Double:
         case QMetaType::Float:
             // The shortest text that reads back as the same double: 24.45 is stored as
             // 24.45, as Oracle stores it, not 24.449999999999999 (which rounds differently).
-            storage[i] = QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-            types[i] = kNumeric;
+            text = QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+            type = kNumeric;
             break;
         case QMetaType::QDateTime:
-            storage[i] = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
-            types[i] = kTimestamp;
+            text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+            type = kTimestamp;
             break;
         case QMetaType::QDate:
-            storage[i] = v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toLatin1();
-            types[i] = kTimestamp;
+            text = v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toLatin1();
+            type = kTimestamp;
             break;
         case QMetaType::QByteArray:
-            storage[i] = v.toByteArray();
-            types[i] = kBytea;
-            formats[i] = 1;
-            lengths[i] = int(storage[i].size());
+            text = v.toByteArray();
+            type = kBytea;
+            b.formats[i] = 1;
+            b.lengths[i] = int(text.size());
             break;
         default:
-            storage[i] = v.toString().toUtf8();
-            types[i] = 0;  // as Oracle converts text to the column's type, let the server infer
+            text = v.toString().toUtf8();
+            type = 0;  // as Oracle converts text to the column's type, let the server infer
         }
         // A typed Null keeps its type, so calls such as trunc(:data) still resolve.
-        ptrs[i] = isNull ? nullptr : storage[i].constData();
+        b.ptrs[i] = isNull ? nullptr : text.constData();
     }
-    const QByteArray sql = stmt.text.toUtf8();
+    return b;
+}
+
+/// The statement's cache key: its text and the types it is prepared for.
+QByteArray statementKey(const QByteArray &sql, const std::vector<Oid> &types)
+{
     QByteArray key = sql;
     key.append('\0').append(reinterpret_cast<const char *>(types.data()), qsizetype(types.size() * sizeof(Oid)));
-    deallocateDropped();
-    PGresult *r = nullptr;
-    for (int tentativa = 0;; ++tentativa) {
-        const QByteArray *cached = m_statements.find(key);
-        QByteArray name = cached ? *cached : QByteArray();
-        if (!cached) {
-            name = prepare(sql, types);
-            if (auto dropped = m_statements.insert(key, name))
-                m_dropped << *dropped;
-        }
-        count(&StatementCounters::executed);
-        r = PQexecPrepared(m_conn, name.constData(), n, ptrs.data(), lengths.data(), formats.data(), 0);
-        if (tentativa > 0 || !r || PQresultStatus(r) != PGRES_FATAL_ERROR)
-            break;
-        const char *sqlState = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-        const bool perdida = qstrcmp(sqlState, "26000") == 0;  // the server no longer knows the name
-        const bool velha = qstrcmp(sqlState, "0A000") == 0
-                           && QByteArray(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)).contains("cached plan");
-        if (!perdida && !velha)
-            break;
-        if (perdida) {
-            forgetStatements();
-        } else {
-            m_statements.take(key);
-            m_dropped << name;
-        }
-        // Prepared again once, unless the error already spoiled a transaction block.
-        if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
-            break;
-        PQclear(r);
-        r = nullptr;
-    }
-    const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    const std::unique_ptr<PGresult, void (*)(PGresult *)> guard(r, PQclear);
-    if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
-        QString msg = r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
-        if (msg.isEmpty())
-            msg = errorText(m_conn);
-        checkConnection(msg);
-        throw DatabaseError(msg);
-    }
-    if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
-        const QByteArray comando = PQcmdStatus(r);
-        if (comando.startsWith("INSERT") || comando.startsWith("UPDATE") || comando.startsWith("DELETE")
-            || comando.startsWith("MERGE"))
-            count(&StatementCounters::commits);  // a write outside a transaction commits by itself
-    }
+    return key;
+}
+
+ResultSet rowsOf(PGresult *r)
+{
     ResultSet rs;
     const int ncol = PQnfields(r);
     for (int c = 0; c < ncol; ++c) {
@@ -296,6 +269,218 @@ ResultSet PostgresBackend::execute(const PreparedStatement &stmt, const QVector<
     return rs;
 }
 
+QString primaryMessage(PGconn *c, PGresult *r)
+{
+    QString msg = r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
+    return msg.isEmpty() ? errorText(c) : msg;
+}
+
+using ResultGuard = std::unique_ptr<PGresult, void (*)(PGresult *)>;
+
+} // namespace
+
+ResultSet PostgresBackend::execute(const PreparedStatement &stmt, const QVector<QVariant> &values)
+{
+    // Behind statements sent ahead: out with them, one wait for all.
+    if (!m_onTheWay.empty())
+        return receive(send(stmt, values));
+    Bound b = bind(values);
+    const int n = int(values.size());
+    const QByteArray sql = stmt.text.toUtf8();
+    const QByteArray key = statementKey(sql, b.types);
+    deallocateDropped();
+    PGresult *r = nullptr;
+    for (int tentativa = 0;; ++tentativa) {
+        const QByteArray name = preparedName(sql, key, b.types);
+        count(&StatementCounters::executed);
+        count(&StatementCounters::roundTrips);
+        r = PQexecPrepared(m_conn, name.constData(), n, b.ptrs.data(), b.lengths.data(), b.formats.data(), 0);
+        if (tentativa > 0 || !r || PQresultStatus(r) != PGRES_FATAL_ERROR)
+            break;
+        if (!forgetFailed(r, key))
+            break;
+        // Prepared again once, unless the error already spoiled a transaction block.
+        if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+            break;
+        PQclear(r);
+        r = nullptr;
+    }
+    const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    const ResultGuard guard(r, PQclear);
+    if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
+        const QString msg = primaryMessage(m_conn, r);
+        checkConnection(msg);
+        throw DatabaseError(msg);
+    }
+    if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+        const QByteArray comando = PQcmdStatus(r);
+        if (comando.startsWith("INSERT") || comando.startsWith("UPDATE") || comando.startsWith("DELETE")
+            || comando.startsWith("MERGE"))
+            count(&StatementCounters::commits);  // a write outside a transaction commits by itself
+    }
+    return rowsOf(r);
+}
+
+QByteArray PostgresBackend::preparedName(const QByteArray &sql, const QByteArray &key, const std::vector<Oid> &types)
+{
+    if (const QByteArray *cached = m_statements.find(key))
+        return *cached;
+    // Preparing waits for the server on its own: the answers on the way are read first.
+    if (!m_onTheWay.empty())
+        readOnTheWay();
+    const QByteArray name = prepare(sql, types);
+    if (auto dropped = m_statements.insert(key, name))
+        m_dropped << *dropped;
+    return name;
+}
+
+bool PostgresBackend::forgetFailed(PGresult *r, const QByteArray &key)
+{
+    if (key.isEmpty())
+        return false;
+    const char *sqlState = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    if (qstrcmp(sqlState, "26000") == 0) {  // the server no longer knows the name
+        forgetStatements();
+        return true;
+    }
+    if (qstrcmp(sqlState, "0A000") == 0 && QByteArray(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)).contains("cached plan")) {
+        if (auto name = m_statements.take(key))
+            m_dropped << *name;
+        return true;
+    }
+    return false;
+}
+
+void PostgresBackend::startSending()
+{
+    if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF)
+        return;
+    if (!PQenterPipelineMode(m_conn)) {
+        checkConnection(errorText(m_conn));
+        throw DatabaseError(errorText(m_conn));
+    }
+}
+
+void PostgresBackend::sent(bool ok, OnTheWay w)
+{
+    // Each statement ends at a sync point of its own, so one that fails spoils
+    // only itself and what the server would have refused anyway (the rest of a
+    // failed transaction block), as when each is run and waited for.
+    if (ok && PQpipelineSync(m_conn)) {
+        m_onTheWay.push_back(std::move(w));
+        return;
+    }
+    // What went out and what did not is in doubt: the session is given up and
+    // opened again, as for a broken connection.
+    const QString msg = errorText(m_conn);
+    abandonOnTheWay(msg);
+    throw ConnectionLost(QStringLiteral("Conexão com o banco de dados perdida: ") + msg.simplified());
+}
+
+Ticket PostgresBackend::send(const PreparedStatement &stmt, const QVector<QVariant> &values)
+{
+    Bound b = bind(values);
+    const QByteArray sql = stmt.text.toUtf8();
+    QByteArray key = statementKey(sql, b.types);
+    const QByteArray name = preparedName(sql, key, b.types);
+    startSending();
+    const Ticket t = nextTicket();
+    count(&StatementCounters::executed);
+    sent(PQsendQueryPrepared(m_conn, name.constData(), int(values.size()), b.ptrs.data(), b.lengths.data(),
+                             b.formats.data(), 0) == 1,
+         {t, false, std::move(key)});
+    return t;
+}
+
+Ticket PostgresBackend::sendScript(const QString &sql)
+{
+    startSending();
+    const Ticket t = nextTicket();
+    const QByteArray text = sql.toUtf8();
+    sent(PQsendQueryParams(m_conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1,
+         {t, text == "COMMIT", {}});
+    return t;
+}
+
+ResultSet PostgresBackend::receive(Ticket ticket)
+{
+    if (!m_answers.contains(ticket) && !m_onTheWay.empty())
+        readOnTheWay();
+    return Backend::receive(ticket);
+}
+
+void PostgresBackend::readOnTheWay()
+{
+    count(&StatementCounters::roundTrips);
+    std::exception_ptr first;  // a block's first error stands for the refusals that follow it
+    while (!m_onTheWay.empty()) {
+        const OnTheWay w = m_onTheWay.front();  // a copy: popped below
+        PGresult *r = PQgetResult(m_conn);
+        if (!r) {
+            abandonOnTheWay(errorText(m_conn));
+            return;
+        }
+        const ResultGuard guard(r, PQclear);
+        const ExecStatusType st = PQresultStatus(r);
+        // The statement's end, then its sync point: a session that ended reaches neither.
+        while (PGresult *rest = PQgetResult(m_conn))
+            PQclear(rest);
+        PGresult *sync = PQgetResult(m_conn);
+        const bool synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+        PQclear(sync);
+        const bool ok = st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK;
+        const QString msg = ok ? QString() : primaryMessage(m_conn, r);
+        if (!synced || PQstatus(m_conn) == CONNECTION_BAD
+            || (!ok && qstrcmp(PQresultErrorField(r, PG_DIAG_SEVERITY_NONLOCALIZED), "FATAL") == 0)) {
+            abandonOnTheWay(msg.isEmpty() ? errorText(m_conn) : msg);
+            return;
+        }
+        Answer answer;
+        if (ok) {
+            // The server ends a failed block's COMMIT as a rollback, without an error.
+            if (w.commit && qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0)
+                answer = std::make_exception_ptr(DatabaseError(QStringLiteral("Transação com erro não confirmada")));
+            else
+                answer = rowsOf(r);
+        } else {
+            forgetFailed(r, w.key);
+            const bool refused = st == PGRES_PIPELINE_ABORTED || qstrcmp(PQresultErrorField(r, PG_DIAG_SQLSTATE), "25P02") == 0;
+            if (!(refused && first))
+                first = std::make_exception_ptr(DatabaseError(msg));
+            answer = first;
+        }
+        m_answers.insert_or_assign(w.ticket, std::move(answer));
+        m_onTheWay.pop_front();
+    }
+    PQexitPipelineMode(m_conn);
+}
+
+void PostgresBackend::abandonOnTheWay(const QString &cause)
+{
+    const auto lost = std::make_exception_ptr(
+        ConnectionLost(QStringLiteral("Conexão com o banco de dados perdida: ") + cause.simplified()));
+    for (const OnTheWay &w : m_onTheWay)
+        m_answers.insert_or_assign(w.ticket, lost);
+    m_onTheWay.clear();
+    // Refused while answers are unread: then the session is given up, and
+    // reconnect opens a new one.
+    PQexitPipelineMode(m_conn);
+}
+
+void PostgresBackend::checkIdleSession()
+{
+    // A server that ended the session (a restart, an administrator) said so and
+    // closed the socket: read what is there, without a round trip.
+    for (int i = 0; i < 4 && PQstatus(m_conn) == CONNECTION_OK; ++i) {
+        pollfd p{PQsocket(m_conn), POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0)
+            break;
+        if (!PQconsumeInput(m_conn))
+            break;
+    }
+    checkConnection(errorText(m_conn));
+}
+
 QByteArray PostgresBackend::prepare(const QByteArray &sql, std::vector<Oid> types)
 {
     const QByteArray name = m_namePrefix + QByteArray::number(++m_nextName);
@@ -303,6 +488,7 @@ QByteArray PostgresBackend::prepare(const QByteArray &sql, std::vector<Oid> type
     const bool bloco = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
     if (bloco)
         executeScript(QStringLiteral("SAVEPOINT tervo_preparo"));
+    count(&StatementCounters::roundTrips);
     PGresult *r = PQprepare(m_conn, name.constData(), sql.constData(), int(types.size()), types.data());
     if (r && PQresultStatus(r) == PGRES_FATAL_ERROR && qstrcmp(PQresultErrorField(r, PG_DIAG_SQLSTATE), "42P18") == 0
         && std::find(types.begin(), types.end(), Oid(0)) != types.end()) {
@@ -311,6 +497,7 @@ QByteArray PostgresBackend::prepare(const QByteArray &sql, std::vector<Oid> type
         if (bloco)
             executeScript(QStringLiteral("ROLLBACK TO SAVEPOINT tervo_preparo"));
         std::replace(types.begin(), types.end(), Oid(0), kText);
+        count(&StatementCounters::roundTrips);
         r = PQprepare(m_conn, name.constData(), sql.constData(), int(types.size()), types.data());
     }
     const std::unique_ptr<PGresult, void (*)(PGresult *)> guard(r, PQclear);
@@ -356,6 +543,9 @@ QString PostgresBackend::sessionUser()
 
 void PostgresBackend::executeScript(const QString &sql)
 {
+    if (!m_onTheWay.empty())
+        readOnTheWay();
+    count(&StatementCounters::roundTrips);
     PGresult *r = PQexec(m_conn, sql.toUtf8().constData());
     const std::unique_ptr<PGresult, void (*)(PGresult *)> guard(r, PQclear);
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
@@ -365,7 +555,10 @@ void PostgresBackend::executeScript(const QString &sql)
     }
 }
 
-bool PostgresBackend::transactionFailed() const { return PQtransactionStatus(m_conn) == PQTRANS_INERROR; }
+bool PostgresBackend::transactionFailed() const
+{
+    return m_onTheWay.empty() && PQtransactionStatus(m_conn) == PQTRANS_INERROR;
+}
 
 void PostgresBackend::checkConnection(const QString &message) const
 {
@@ -416,6 +609,8 @@ void PostgresBackend::rememberSession()
 
 void PostgresBackend::reconnect()
 {
+    abandonOnTheWay(QStringLiteral("sessão aberta de novo"));
+    m_answers.clear();
     if (!PQresetStart(m_conn))
         throw ConnectionLost(QStringLiteral("Sem conexão com o banco de dados: ") + errorText(m_conn).simplified());
     const QDeadlineTimer deadline(kReconnectMs);
@@ -428,6 +623,8 @@ void PostgresBackend::reconnect()
             throw ConnectionLost(QStringLiteral("Sem conexão com o banco de dados: tempo de conexão esgotado"));
     }
     setSocketTimeouts();
+    if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF)
+        PQexitPipelineMode(m_conn);
     forgetStatements();  // the new session knows none of the old one's
     executeScript(sessionScopeScript(BackendKind::Postgres));
     for (const auto &[name, value] : std::as_const(m_sessionSettings)) {

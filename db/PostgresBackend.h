@@ -8,11 +8,13 @@
 
 #include <QList>
 
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
 
 struct pg_conn;
+struct pg_result;
 
 namespace tervo::db {
 
@@ -31,6 +33,13 @@ public:
 
     BackendKind kind() const override { return BackendKind::Postgres; }
     ResultSet execute(const PreparedStatement &stmt, const QVector<QVariant> &values) override;
+    /// In libpq's pipeline mode: the statement goes out now, its answer is read
+    /// with the next one waited for.
+    Ticket send(const PreparedStatement &stmt, const QVector<QVariant> &values) override;
+    Ticket sendScript(const QString &sql) override;
+    ResultSet receive(Ticket ticket) override;
+    bool errorSpoilsTransaction() const override { return true; }
+    void checkIdleSession() override;
     void executeScript(const QString &sql) override;
     QString sessionUser() override;
     bool transactionFailed() const override;
@@ -40,6 +49,11 @@ public:
     pg_conn *handle() const { return m_conn; }
 
 private:
+    struct OnTheWay {
+        Ticket ticket;
+        bool commit;     // a COMMIT, whose "ROLLBACK" status means the block had failed
+        QByteArray key;  // the prepared statement's cache key (none for a script)
+    };
     /// Throws ConnectionLost when the last failure left the connection broken.
     void checkConnection(const QString &message) const;
     void setSocketTimeouts() const;
@@ -49,6 +63,17 @@ private:
     /// Deallocates the statements the cache pushed out, when no transaction
     /// block could be spoiled by a failure.
     void deallocateDropped();
+    /// The name of the prepared statement for `key`, preparing it when new.
+    QByteArray preparedName(const QByteArray &sql, const QByteArray &key, const std::vector<unsigned int> &types);
+    void startSending();
+    /// Notes a statement sent (or its failure to go out: thrown).
+    void sent(bool ok, OnTheWay w);
+    /// After a prepared statement failed: the cache forgets what the server no longer has.
+    bool forgetFailed(pg_result *r, const QByteArray &key);
+    /// Reads every answer on the way, in order, into the kept answers: one wait.
+    void readOnTheWay();
+    /// The connection broke: what was on the way is lost with it.
+    void abandonOnTheWay(const QString &cause);
 
     pg_conn *m_conn;
     bool m_owned;
@@ -57,6 +82,7 @@ private:
     // other types is another statement: the server fixes the types when it prepares.
     LruCache<QByteArray, QByteArray> m_statements{kCachedStatements};
     QByteArrayList m_dropped;  // names pushed out of the cache, still on the server
+    std::deque<OnTheWay> m_onTheWay;  // sent, answers not read yet, in order
     // Names unique on the connection, which a host may share among several components.
     QByteArray m_namePrefix;
     quint64 m_nextName = 0;

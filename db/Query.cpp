@@ -74,22 +74,54 @@ QVariant &Query::ParamByName(const QString &name)
     return m_values[key];
 }
 
+namespace {
+Database &database(const QString &name)
+{
+    Database *db = Database::find(name);
+    if (!db)
+        throw Error(QStringLiteral("Banco de dados '%1' não encontrado").arg(name));
+    return *db;
+}
+} // namespace
+
 ResultSet Query::run()
 {
-    Database *db = Database::find(m_databaseName);
-    if (!db)
-        throw Error(QStringLiteral("Banco de dados '%1' não encontrado").arg(m_databaseName));
     QHash<QString, QVariant> values;
     for (const QString &name : paramNames()) {
         values.insert(name, m_values.value(name));
     }
-    return db->execute(m_sql.join(u'\n'), values);
+    return database(m_databaseName).execute(m_sql.join(u'\n'), values);
+}
+
+void Query::Enviar()
+{
+    QHash<QString, QVariant> values;
+    for (const QString &name : paramNames())
+        values.insert(name, m_values.value(name));
+    const Ticket t = database(m_databaseName).send(m_sql.join(u'\n'), values);
+    m_sent = {t, m_sql, m_values, {}};
+    if (!t)
+        m_sent.ran = run();
+}
+
+ResultSet Query::answer()
+{
+    // A sent statement whose text or values changed since is left to the transaction's end.
+    Sent sent = std::exchange(m_sent, {});
+    if (sent.sql != m_sql || sent.values != m_values)
+        return run();
+    if (sent.ran)
+        return std::move(*sent.ran);
+    Database &db = database(m_databaseName);
+    if (sent.ticket && db.awaiting(sent.ticket))
+        return db.receive(sent.ticket);
+    return run();
 }
 
 void Query::Open()
 {
     Close();
-    m_rows = run();
+    m_rows = answer();
     m_rowsAffected = m_rows.rowsAffected;
     m_pos = 0;
     m_active = true;
@@ -97,7 +129,7 @@ void Query::Open()
 
 void Query::ExecSQL()
 {
-    const ResultSet rs = run();
+    const ResultSet rs = answer();
     m_rowsAffected = rs.rowsAffected;
 }
 

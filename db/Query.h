@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
 namespace tervo::db {
 
 /// One column value of the current row. Null is distinct from 0 and from "".
@@ -49,6 +51,13 @@ public:
 
     void Open();
     void ExecSQL();
+    /// Sends the statement inside the open transaction without waiting for its
+    /// answer: the next Open or ExecSQL of the same text and values collects
+    /// it, sharing one wait for the server with what was sent before it. A
+    /// write never collected is by the transaction's end (its error fails the
+    /// commit). Outside a transaction (or for a text of several native
+    /// statements) it runs at once, and its error is thrown here.
+    void Enviar();
     void Close();
     bool Active() const { return m_active; }
     qint64 RowsAffected() const { return m_rowsAffected; }
@@ -72,12 +81,20 @@ public:
 
 private:
     ResultSet run();
+    /// The sent answer when the text and values are still those sent, else run now.
+    ResultSet answer();
     /// The parameter names of the current text, parsed again only when the text changed.
     const QStringList &paramNames() const;
 
     QString m_databaseName;
     QStringList m_sql;
     QHash<QString, QVariant> m_values;  // key: upper-cased parameter name
+    struct Sent {
+        Ticket ticket = 0;
+        QStringList sql;
+        QHash<QString, QVariant> values;
+        std::optional<ResultSet> ran;  // run at once, not sent
+    } m_sent;
     ResultSet m_rows;
     int m_pos = 0;
     bool m_active = false;

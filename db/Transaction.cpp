@@ -32,6 +32,17 @@ Transaction::Transaction(Database &database) : m_database(database), m_lock(data
     bool enviado = false;
     const auto comecar = [this, &enviado](Backend &backend) {
         enviado = true;
+        if (backend.errorSpoilsTransaction()) {
+            // PostgreSQL: sent ahead, answered with the scope's first statement.
+            // A session the server ended while idle is found here still, so
+            // that the BEGIN can go to a new one.
+            if (m_nivel == 0)
+                backend.checkIdleSession();
+            const Ticket t = backend.sendScript(m_nivel == 0 ? QStringLiteral("BEGIN")
+                                                            : QStringLiteral("SAVEPOINT ") + savepoint(m_nivel));
+            m_database.m_sent.push_back({t, m_nivel + 1});
+            return;
+        }
         if (m_nivel == 0) {
             // SQLite: take the write lock now, so two writers never deadlock upgrading a read lock.
             backend.executeScript(backend.kind() == BackendKind::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
@@ -91,32 +102,49 @@ void Transaction::terminar(bool confirmar)
     if (!backend)
         throw DatabaseError(QStringLiteral("Banco de dados %1 não conectado").arg(m_database.databaseName()));
     const QString sp = savepoint(m_nivel);
+    const QString desfazer = m_nivel == 0 ? QStringLiteral("ROLLBACK")
+                                          : QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(sp);
     if (confirmar) {
+        Ticket fim = 0;
         try {
-            // The server ends a failed transaction's COMMIT as a rollback without an error.
-            if (m_nivel == 0 && backend->transactionFailed())
-                throw DatabaseError(QStringLiteral("Transação com erro não confirmada"));
-            backend->executeScript(m_nivel == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT ") + sp);
+            const QString confirmacao = m_nivel == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT ") + sp;
+            if (backend->errorSpoilsTransaction()) {
+                // Any failure of the statements still unanswered spoiled the block,
+                // so the COMMIT goes out with them (the server makes it a rollback
+                // then) and their first error is the one thrown.
+                fim = backend->sendScript(confirmacao);
+                m_database.collectSent(m_nivel, true);
+                backend->receive(std::exchange(fim, 0));
+            } else {
+                m_database.collectSent(m_nivel, true);
+                // The server ends a failed transaction's COMMIT as a rollback without an error.
+                if (m_nivel == 0 && backend->transactionFailed())
+                    throw DatabaseError(QStringLiteral("Transação com erro não confirmada"));
+                backend->executeScript(confirmacao);
+            }
             if (m_nivel == 0)
                 m_database.m_counters.commits.fetch_add(1, std::memory_order_relaxed);
             return;
         } catch (const ConnectionLost &e) {
             // Whether the server got the COMMIT is unknown; nothing is left to roll back here.
+            m_database.collectSent(m_nivel, false);
+            m_database.dropAnswer(fim);
             m_database.noteLost(e.message());
             throw;
         } catch (...) {
             // A commit that failed may leave the transaction open (SQLite when busy): undo it.
             try {
-                backend->executeScript(m_nivel == 0 ? QStringLiteral("ROLLBACK")
-                                                    : QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(sp));
+                m_database.collectSent(m_nivel, false);
+                m_database.dropAnswer(fim);
+                backend->executeScript(desfazer);
             } catch (...) {
             }
             throw;
         }
     }
     try {
-        backend->executeScript(m_nivel == 0 ? QStringLiteral("ROLLBACK")
-                                            : QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(sp));
+        m_database.collectSent(m_nivel, false);
+        backend->executeScript(desfazer);
     } catch (const ConnectionLost &e) {
         m_database.noteLost(e.message());  // the server rolled it back when the session ended
         throw;

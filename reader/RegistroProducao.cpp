@@ -61,7 +61,7 @@ void CicloCaixa::RegistrarCaixa()
     p("data_abate") = data_abate.toDateTime();
     p("peso_padrao_real") = vPesoPadraoReal;
     p("id_processo") = vIdProcesso;
-    ins.ExecSQL();
+    ins.Enviar();  // answered with the next statement; its failure fails the box's commit
     m_escrita.loteEntrada = vIdLoteEntrada;
     m_escrita.preEtiqueta = FNumeroCaixa.toDouble();
 
@@ -77,7 +77,7 @@ void CicloCaixa::RegistrarCaixa()
     pa.ParamByName(QStringLiteral("string_plc")) = FRetorno;
     pa.ParamByName(QStringLiteral("mensagem_erro")) = QStringLiteral("Gerado Lote Entrada");
     pa.ParamByName(QStringLiteral("id_tabela_pcp")) = numero_op.toDouble();
-    pa.ExecSQL();
+    pa.Enviar();
 }
 
 QString CicloCaixa::RegistrarErro() { return gravarRejeicao(rejeicaoAtual()); }

@@ -137,6 +137,48 @@ TEST_P(ReconnectTest, WhileTheServerRefusesStatementsFailAtOnceAndTheSessionRetu
     EXPECT_EQ(escalar(QStringLiteral("select tervo.pkg_tervo.get_empresa e from dual")).toInt(), 5);
 }
 
+TEST_P(ReconnectTest, ASessionEndedWhileIdleIsFoundBeforeItsTransactionGoesOutAndTheBoxBeginsOnANewOne)
+{
+    prepararEAdotar("SET application_name = 'estacao'");
+    const QString inserir = QStringLiteral("insert into tervo_pcp.producao_automatica (id_producao_automatica, mensagem_erro) "
+                                           "values (:id, 'caixa')");
+    derrubarSessao();
+    {
+        db::Transaction caixa(estacao);
+        estacao.execute(inserir, {{QStringLiteral("ID"), 1}});
+        caixa.Commit();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.producao_automatica where id_producao_automatica = 1"))
+                  .toInt(),
+              1);
+}
+
+TEST_P(ReconnectTest, StatementsOnTheWayWhenTheSessionIsLostFailWithItAndLeaveNothing)
+{
+    prepararEAdotar("SET application_name = 'estacao'");
+    const QString inserir = QStringLiteral("insert into tervo_pcp.producao_automatica (id_producao_automatica, mensagem_erro) "
+                                           "values (:id, 'caixa')");
+    const qint64 pid = escalar(QStringLiteral("select pg_backend_pid() from dual")).toLongLong();
+    {
+        db::Transaction caixa(estacao);
+        estacao.execute(inserir, {{QStringLiteral("ID"), 1}});
+        const db::Ticket t = estacao.send(inserir, {{QStringLiteral("ID"), 2}});
+        ASSERT_NE(t, 0u);
+        database->executeScript(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(pid));
+        // What follows the loss fails with it, sent or waited for.
+        EXPECT_THROW(estacao.receive(estacao.send(inserir, {{QStringLiteral("ID"), 3}})), db::ConnectionLost);
+        EXPECT_TRUE(estacao.connectionLost());
+        EXPECT_THROW(estacao.receive(t), db::DatabaseError);
+        EXPECT_THROW(caixa.Commit(), db::DatabaseError);
+    }
+    // The next statement opens the session again and runs alone.
+    estacao.execute(inserir, {{QStringLiteral("ID"), 4}});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tervo_pcp.producao_automatica where id_producao_automatica < 4"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(escalar(QStringLiteral("select count(*) from tervo_pcp.producao_automatica")).toInt(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ReconnectTest, TERVO_BACKENDS);
 
 namespace {

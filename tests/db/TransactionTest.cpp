@@ -146,4 +146,78 @@ TEST_P(TransactionTest, BulkWorkThroughTheComponentIsOneTransaction)
     EXPECT_EQ(ids(), QStringLiteral("2"));
 }
 
+TEST_P(TransactionTest, StatementsSentAheadShareOneWaitAndTheFirstOnesErrorFailsTheCommit)
+{
+    const auto enviar = [](int id) {
+        Query q;
+        q.Add(QStringLiteral("insert into tervo_pcp.lote_separacao (id_lote_separacao, sequencia_lote) values (:id, :id)"));
+        q.ParamByName(QStringLiteral("id")) = id;
+        q.Enviar();
+    };
+    const bool servidor = GetParam() == test::Backend::Postgres;
+    const QString contar = QStringLiteral("select count(*) n from tervo_pcp.lote_separacao where sequencia_lote < :ate");
+    {
+        // The statements prepared once, so that only the waits of the work itself are counted below.
+        Transaction primeira;
+        enviar(100);
+        database->execute(contar, {{QStringLiteral("ate"), 1}});
+    }
+    const auto antes = database->counts();
+    {
+        Transaction caixa;
+        enviar(1);
+        enviar(2);
+        Query conta;
+        conta.Add(contar);
+        conta.ParamByName(QStringLiteral("ate")) = 3;
+        conta.Enviar();
+        conta.Open();  // the answer sent ahead: the rows written before it are seen
+        EXPECT_EQ(conta.FieldByName(QStringLiteral("n")).AsInteger(), 2);
+        conta.ParamByName(QStringLiteral("ate")) = 2;
+        conta.Enviar();
+        conta.ParamByName(QStringLiteral("ate")) = 9;  // changed after it was sent: run again
+        conta.Open();
+        EXPECT_EQ(conta.FieldByName(QStringLiteral("n")).AsInteger(), 2);
+        caixa.Commit();
+    }
+    // BEGIN, two writes and a read in one wait, the read that changed in another, the COMMIT in a third.
+    EXPECT_EQ(database->counts().roundTrips - antes.roundTrips, servidor ? 3u : 0u);
+    EXPECT_EQ(ids(), QStringLiteral("1,2"));
+
+    // A write sent ahead fails: its own error, not the refusals after it, fails the commit; nothing stands.
+    try {
+        Transaction caixa;
+        enviar(3);
+        enviar(1);
+        enviar(4);
+        inserir(5);
+        caixa.Commit();
+        ADD_FAILURE() << "the duplicate key was committed";
+    } catch (const db::DatabaseError &e) {
+        EXPECT_FALSE(e.message().contains(QStringLiteral("aborted"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("não confirmada"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(ids(), QStringLiteral("1,2"));
+
+    // Inside a step that tolerates its failure, the step's end collects it: the outer work goes on.
+    {
+        Transaction caixa;
+        enviar(6);
+        try {
+            Transaction passo;
+            enviar(2);
+            passo.Commit();
+            ADD_FAILURE() << "the step's duplicate key went unnoticed";
+        } catch (const db::DatabaseError &) {
+        }
+        enviar(7);
+        caixa.Commit();
+    }
+    EXPECT_EQ(ids(), QStringLiteral("1,2,6,7"));
+    // Outside a transaction a write runs at once.
+    enviar(8);
+    EXPECT_EQ(ids(), QStringLiteral("1,2,6,7,8"));
+    EXPECT_FALSE(Transaction::abertaNestaThread());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, TransactionTest, TERVO_BACKENDS);

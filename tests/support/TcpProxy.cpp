@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <deque>
 #include <vector>
 
 namespace tervo::test {
@@ -58,14 +60,44 @@ bool TcpProxy::cutAll()
 
 void TcpProxy::serve()
 {
+    using Relogio = std::chrono::steady_clock;
+    struct Pedaco {
+        Relogio::time_point quando;  // due to pass on
+        QByteArray dados;
+    };
     struct Par {
         int cliente, servidor;
+        std::deque<Pedaco> paraServidor{}, paraCliente{};
     };
     std::vector<Par> pares;
     const auto fechar = [](Par &p) {
         ::close(p.cliente);
         ::close(p.servidor);
         p.cliente = p.servidor = -1;
+    };
+    // Bytes held for the latency go on when due, in order.
+    const auto repassar = [&fechar](Par &p) {
+        const auto agora = Relogio::now();
+        for (const bool aoServidor : {true, false}) {
+            auto &fila = aoServidor ? p.paraServidor : p.paraCliente;
+            while (p.cliente >= 0 && !fila.empty() && fila.front().quando <= agora) {
+                if (!enviarTudo(aoServidor ? p.servidor : p.cliente, fila.front().dados.constData(),
+                                fila.front().dados.size()))
+                    fechar(p);
+                fila.pop_front();
+            }
+        }
+    };
+    const auto espera = [&pares]() {
+        // To the microsecond: a latency of half a millisecond must not become one.
+        auto falta = std::chrono::nanoseconds(std::chrono::milliseconds(50));
+        const auto agora = Relogio::now();
+        for (const Par &p : pares)
+            for (const auto *fila : {&p.paraServidor, &p.paraCliente})
+                if (!fila->empty())
+                    falta = std::min(falta, std::chrono::nanoseconds(fila->front().quando - agora));
+        falta = std::max(falta, std::chrono::nanoseconds(0));
+        return timespec{time_t(falta.count() / 1000000000), long(falta.count() % 1000000000)};
     };
     while (!m_stop) {
         if (m_refuse || m_cutAll) {
@@ -79,8 +111,14 @@ void TcpProxy::serve()
             fds.push_back({p.cliente, POLLIN, 0});
             fds.push_back({p.servidor, POLLIN, 0});
         }
-        if (::poll(fds.data(), nfds_t(fds.size()), 50) <= 0)
+        const timespec prazo = espera();
+        const int prontos = ::ppoll(fds.data(), nfds_t(fds.size()), &prazo, nullptr);
+        for (Par &p : pares)
+            repassar(p);
+        if (prontos <= 0) {
+            std::erase_if(pares, [](const Par &p) { return p.cliente < 0; });
             continue;
+        }
         const size_t vistos = pares.size();  // those fds was built from
         if (fds[0].revents & POLLIN) {
             const int c = ::accept(m_listen, nullptr, nullptr);
@@ -98,7 +136,16 @@ void TcpProxy::serve()
                     continue;
                 char buf[16384];
                 const ssize_t n = ::recv(f.fd, buf, sizeof buf, 0);
-                if (n <= 0 || !enviarTudo(doCliente ? p.servidor : p.cliente, buf, n)) {
+                if (n <= 0) {
+                    fechar(p);
+                    continue;
+                }
+                if (const qint64 us = m_latencyUs; us > 0) {
+                    (doCliente ? p.paraServidor : p.paraCliente)
+                        .push_back({Relogio::now() + std::chrono::microseconds(us), QByteArray(buf, int(n))});
+                    continue;
+                }
+                if (!enviarTudo(doCliente ? p.servidor : p.cliente, buf, n)) {
                     fechar(p);
                     continue;
                 }

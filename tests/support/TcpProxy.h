@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace tervo::test {
@@ -34,6 +35,9 @@ public:
     /// While set, the server is out of reach: open connections are cut and
     /// new ones closed at once.
     void refuse(bool on) { m_refuse = on; }
+    /// Holds every byte this long in each direction before passing it on, as
+    /// a network between a station and its server does (0: none).
+    void setLatency(std::chrono::microseconds oneWay) { m_latencyUs = oneWay.count(); }
     /// Whether an armed cut has happened.
     bool cut() const { return m_cut; }
 
@@ -45,6 +49,7 @@ private:
     QByteArray m_armed;  // written before m_arm is set, read after
     std::atomic<bool> m_arm{false}, m_cut{false}, m_stop{false}, m_refuse{false}, m_cutAll{false},
         m_refuseAfterCut{false};
+    std::atomic<qint64> m_latencyUs{0};
     std::thread m_thread;
 };
 
