@@ -11,12 +11,23 @@ namespace tervo {
 
 using db::Query;
 
-QDateTime DataServidor()
+Query ConsultaDataServidor()
 {
     Query q;
     q.Add(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
+    return q;
+}
+
+QDateTime LerDataServidor(Query &q)
+{
     q.Open();
     return q.FieldByName(QStringLiteral("Data")).AsDateTime();
+}
+
+QDateTime DataServidor()
+{
+    Query q = ConsultaDataServidor();
+    return LerDataServidor(q);
 }
 
 QVariant ObterEmpresa()

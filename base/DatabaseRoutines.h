@@ -5,11 +5,17 @@
 #include <QString>
 #include <QVariant>
 
+#include "Query.h"
+
 /// Small questions to the database and a few text helpers, callable from any
 /// thread: each runs one statement on its own temporary query.
 namespace tervo {
 
 QDateTime DataServidor();
+/// DataServidor's statement, for a caller that sends it ahead (Query::Enviar),
+/// and its reading.
+db::Query ConsultaDataServidor();
+QDateTime LerDataServidor(db::Query &q);
 QVariant ObterEmpresa();
 QString UsuarioAtual();
 QString NomeEmpresa(double codigoEmpresa);

@@ -3,6 +3,7 @@
 #include "ErrosEsteira.h"
 #include "RejeicoesPendentes.h"
 #include "JanelaProducao.h"
+#include "Query.h"
 #include "TParametrizacaoPeriferico.h"
 #include "U_RotinaBalanca.h"
 
@@ -95,6 +96,8 @@ public:
 
     // What the conveyor channels use while they wait for a box.
     db::Query &q(const char *nome);
+    /// Sets Q_Aux to the pre-label's look-up (step 4 of the checks); `enviar` sends it ahead.
+    void enviarPreEtiqueta(double preEtiqueta, bool enviar = true);
     /// Waits until `pronto` holds; false when the run is asked to stop first.
     /// `pronto` is tried again whenever a mailbox of the window gets a value.
     bool esperar(const std::function<bool()> &pronto);
@@ -183,7 +186,10 @@ private:
     void erro(ErroEsteira codigo) { vERRO = textoErro(codigo); }
     /// Opens Q_LinhaProducao for vLinhaProducao; false when the line is not the user's active automatic line.
     bool abrirLinhaProducao();
-    double proximoIdProducaoAutomatica();
+    /// The next production-log id; from `enviada` when it was sent ahead
+    /// (a query of consultaIdProducaoAutomatica).
+    double proximoIdProducaoAutomatica(db::Query *enviada = nullptr);
+    static db::Query consultaIdProducaoAutomatica();
     void CarregaOrdemProducao(const QString &codigo);
     void SelecionaOrdemProducao(const QString &codigo);
     void BuscaOrdemPrioritaria();
@@ -215,6 +221,7 @@ private:
     bool m_conexaoPerdida = false;  ///< the outage is a lost connection, not a file held by another process
     QDeadlineTimer m_proximaVerificacao;
     QDateTime m_agora;  // the server's time of the box being processed; invalid until read
+    std::optional<db::Query> m_relogio;  // its statement, sent ahead with the box's first look-ups
     Campainha m_campainha;  // rung by the window's mailboxes while esperar listens, and by acordar
 };
 

@@ -90,13 +90,18 @@ bool CicloCaixa::abrirLinhaProducao()
     return !linha.IsEmpty();
 }
 
-double CicloCaixa::proximoIdProducaoAutomatica()
+db::Query CicloCaixa::consultaIdProducaoAutomatica()
 {
-    db::Query &aux = q("Q_Aux");
-    aux.Close();
-    aux.SQL() = QStringList{QStringLiteral(" select tervo_pcp.sq_producao_automatica.nextval id_producao_automatica from dual")};
-    aux.Open();
-    return aux.FieldByName(QStringLiteral("id_producao_automatica")).AsFloat();
+    db::Query proximo;
+    proximo.SQL() = QStringList{QStringLiteral(" select tervo_pcp.sq_producao_automatica.nextval id_producao_automatica from dual")};
+    return proximo;
+}
+
+double CicloCaixa::proximoIdProducaoAutomatica(db::Query *enviada)
+{
+    db::Query proximo = enviada ? std::move(*enviada) : consultaIdProducaoAutomatica();
+    proximo.Open();
+    return proximo.FieldByName(QStringLiteral("id_producao_automatica")).AsFloat();
 }
 
 QString CicloCaixa::LeituraGenerica(const QString &vString)

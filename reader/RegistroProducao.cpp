@@ -14,6 +14,9 @@ QVariant nulo() { return QVariant(QMetaType::fromType<double>()); }
 
 void CicloCaixa::RegistrarCaixa()
 {
+    // The log row's id goes out with the lot entry's: one wait for both.
+    db::Query idLog = consultaIdProducaoAutomatica();
+    idLog.Enviar();
     db::Query &aux = q("Q_Aux");
     aux.Close();
     aux.SQL() = QStringList{QStringLiteral(" select tervo_pcp.sq_lote_entrada.nextval id_lote_entrada from dual")};
@@ -69,7 +72,7 @@ void CicloCaixa::RegistrarCaixa()
         VerificaQuantidadeProduzida();
 
     db::Query &pa = q("Q_InsereProducao_Automatica");
-    pa.ParamByName(QStringLiteral("id_producao_automatica")) = proximoIdProducaoAutomatica();
+    pa.ParamByName(QStringLiteral("id_producao_automatica")) = proximoIdProducaoAutomatica(&idLog);
     pa.ParamByName(QStringLiteral("id_linha_producao")) = vLinhaProducao;
     pa.ParamByName(QStringLiteral("id_pre_etiqueta")) = FNumeroCaixa.toDouble();
     pa.ParamByName(QStringLiteral("id_lote_entrada")) = vIdLoteEntrada;

@@ -58,13 +58,32 @@ void CicloCaixa::LimpaDadosCaixa()
     vPesoPadraoReal = 0;
     vIdProcesso = 0;
     m_agora = QDateTime();
+    m_relogio.reset();
 }
 
 QDateTime CicloCaixa::agoraDaCaixa()
 {
     if (!m_agora.isValid())
-        m_agora = DataServidor();
+        m_agora = m_relogio ? LerDataServidor(*m_relogio) : DataServidor();
+    m_relogio.reset();
     return m_agora;
+}
+
+void CicloCaixa::enviarPreEtiqueta(double preEtiqueta, bool enviar)
+{
+    db::Query &aux = q("Q_Aux");
+    aux.SQL() = QStringList{QStringLiteral(" select pe.id_pre_etiqueta"),
+                            QStringLiteral("      , pe.id_linha_producao"),
+                            QStringLiteral("      , pe.amostra"),
+                            QStringLiteral("      , pe.data_coleta_amostra"),
+                            QStringLiteral("      , l.codigo_empresa"),
+                            QStringLiteral("   from tervo_pcp.pre_Etiqueta pe,"),
+                            QStringLiteral("        tervo_pcp.linha_producao l"),
+                            QStringLiteral(" where  l.id_linha_producao   = pe.id_linha_producao"),
+                            QStringLiteral("   and pe.id_pre_etiqueta    = :id_pre_etiqueta")};
+    aux.ParamByName(QStringLiteral("id_pre_etiqueta")) = preEtiqueta;
+    if (enviar)
+        aux.Enviar();
 }
 
 void CicloCaixa::ValidarCaixa()
@@ -83,33 +102,35 @@ void CicloCaixa::ValidarCaixa()
         erro(ErroEsteira::E0001);
     // 3. A box already registered. Not one whose lot entry was cancelled because
     // its label did not print: that box is registered when it is fed again.
+    // Its look-ups go out together (3, 4, the line as the last box had it, the
+    // server's time) and are read in turn: one wait for the server, not four.
+    // What a rejection makes needless was only read.
+    db::Query registrada;
     if (vERRO.isEmpty()) {
-        db::Query &aux = q("Q_Aux");
-        aux.Close();
-        aux.SQL() = QStringList{QStringLiteral(" select pa.id_lote_entrada from tervo_pcp.producao_automatica pa"),
-                                QStringLiteral("  where pa.id_pre_etiqueta = :id_pre_etiqueta"),
-                                QStringLiteral("  and pa.id_lote_entrada is not null"),
-                                QStringLiteral("  and not exists (select 1 from tervo_pcp.lote_entrada_nao_impresso n"),
-                                QStringLiteral("                   where n.id_lote_entrada = pa.id_lote_entrada)")};
-        aux.ParamByName(QStringLiteral("id_pre_etiqueta")) = double(*preEtiqueta);
-        aux.Open();
-        if (!aux.IsEmpty())
+        registrada.SQL() = QStringList{QStringLiteral(" select pa.id_lote_entrada from tervo_pcp.producao_automatica pa"),
+                                       QStringLiteral("  where pa.id_pre_etiqueta = :id_pre_etiqueta"),
+                                       QStringLiteral("  and pa.id_lote_entrada is not null"),
+                                       QStringLiteral("  and not exists (select 1 from tervo_pcp.lote_entrada_nao_impresso n"),
+                                       QStringLiteral("                   where n.id_lote_entrada = pa.id_lote_entrada)")};
+        registrada.ParamByName(QStringLiteral("id_pre_etiqueta")) = double(*preEtiqueta);
+        registrada.Enviar();
+        enviarPreEtiqueta(double(*preEtiqueta));
+        if (vLinhaProducao != 0) {
+            db::Query &linha = q("Q_LinhaProducao");
+            linha.ParamByName(QStringLiteral("id_linha_producao")) = vLinhaProducao;
+            linha.Enviar();
+        }
+        m_relogio = ConsultaDataServidor();
+        m_relogio->Enviar();
+        registrada.Open();
+        if (!registrada.IsEmpty())
             erro(ErroEsteira::E0005);
     }
     // 4. The pre-label and its line.
     if (vERRO.isEmpty()) {
         db::Query &aux = q("Q_Aux");
         aux.Close();
-        aux.SQL() = QStringList{QStringLiteral(" select pe.id_pre_etiqueta"),
-                                QStringLiteral("      , pe.id_linha_producao"),
-                                QStringLiteral("      , pe.amostra"),
-                                QStringLiteral("      , pe.data_coleta_amostra"),
-                                QStringLiteral("      , l.codigo_empresa"),
-                                QStringLiteral("   from tervo_pcp.pre_Etiqueta pe,"),
-                                QStringLiteral("        tervo_pcp.linha_producao l"),
-                                QStringLiteral(" where  l.id_linha_producao   = pe.id_linha_producao"),
-                                QStringLiteral("   and pe.id_pre_etiqueta    = :id_pre_etiqueta")};
-        aux.ParamByName(QStringLiteral("id_pre_etiqueta")) = double(*preEtiqueta);
+        enviarPreEtiqueta(double(*preEtiqueta), false);
         aux.Open();
         if (aux.IsEmpty()) {
             erro(ErroEsteira::E0004);

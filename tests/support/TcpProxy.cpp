@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -123,8 +124,13 @@ void TcpProxy::serve()
         if (fds[0].revents & POLLIN) {
             const int c = ::accept(m_listen, nullptr, nullptr);
             const int s = c >= 0 && !m_refuse ? conectar(m_serverPort) : -1;
-            if (s >= 0)
+            if (s >= 0) {
+                // Bytes go on as they come, as the peers themselves send them (no Nagle wait).
+                const int on = 1;
+                setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
                 pares.push_back({c, s});
+            }
             else if (c >= 0)
                 ::close(c);
         }
