@@ -4,30 +4,22 @@
 
 namespace tervo::db {
 
+// In the process there is no wait to share: run at once and throw at once, as
+// some errors (a full disk, a trigger's RAISE(ROLLBACK)) end the transaction
+// inside the engine and nothing after them may run.
 Ticket Backend::send(const PreparedStatement &stmt, const QVector<QVariant> &values)
 {
+    ResultSet rs = execute(stmt, values);
     const Ticket t = nextTicket();
-    try {
-        m_answers.emplace(t, execute(stmt, values));
-    } catch (const ConnectionLost &) {
-        throw;  // the caller notes the loss now, as for a statement run at once
-    } catch (...) {
-        m_answers.emplace(t, std::current_exception());
-    }
+    m_answers.emplace(t, std::move(rs));
     return t;
 }
 
 Ticket Backend::sendScript(const QString &sql)
 {
+    executeScript(sql);
     const Ticket t = nextTicket();
-    try {
-        executeScript(sql);
-        m_answers.emplace(t, ResultSet{});
-    } catch (const ConnectionLost &) {
-        throw;
-    } catch (...) {
-        m_answers.emplace(t, std::current_exception());
-    }
+    m_answers.emplace(t, ResultSet{});
     return t;
 }
 

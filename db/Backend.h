@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <map>
@@ -67,7 +68,7 @@ public:
     /// Sends a statement whose answer is collected later by `receive`, so that
     /// statements which do not depend on each other share one wait for the
     /// server. Only inside a transaction: its end collects what was not.
-    /// This default runs it at once and keeps the answer (or the error).
+    /// This default runs it at once, throws its error at once and keeps the answer.
     virtual Ticket send(const PreparedStatement &stmt, const QVector<QVariant> &values);
     /// The same for a single statement of native text (transaction control).
     virtual Ticket sendScript(const QString &sql);
@@ -78,9 +79,14 @@ public:
     /// Whether an error of any statement spoils the open transaction block, so a
     /// COMMIT may go out before the answers of the statements sent ahead of it.
     virtual bool errorSpoilsTransaction() const { return false; }
-    /// Throws ConnectionLost when an idle session is known gone without asking
-    /// the server (it closed the connection), before a BEGIN is sent unanswered.
-    virtual void checkIdleSession() {}
+    /// Whether a BEGIN may go out unanswered: the session answered a moment
+    /// ago and did not close since. Throws ConnectionLost when it is known gone.
+    /// False after a pause, when only a BEGIN waited for tells a dead path.
+    virtual bool beginMayGoUnanswered() { return false; }
+    /// The last ticket given, and where a new connection's numbering goes on,
+    /// so that a stale ticket never names another connection's statement.
+    Ticket lastTicket() const { return m_lastTicket; }
+    void continueTickets(Ticket after) { m_lastTicket = std::max(m_lastTicket, after); }
     /// Where this connection counts its work (the owning `Database`'s counters).
     void setCounters(StatementCounters *counters) { m_counters = counters; }
 

@@ -95,8 +95,11 @@ void Database::attachBackend(std::unique_ptr<Backend> backend)
 void Database::adopt(std::unique_ptr<Backend> backend)
 {
     m_sent.clear();
+    if (m_backend)
+        m_lastTicket = std::max(m_lastTicket, m_backend->lastTicket());
     m_backend = std::move(backend);
     if (m_backend) {
+        m_backend->continueTickets(m_lastTicket);
         m_backend->setCounters(&m_counters);
         m_backend->forgetStatements();  // a connection new to this component: nothing of it is known
     }
@@ -123,6 +126,8 @@ QVector<PreparedStatement> Database::translated(const QString &sql, BackendKind 
 void Database::close()
 {
     std::lock_guard lock(m_mutex);
+    if (m_backend)
+        m_lastTicket = std::max(m_lastTicket, m_backend->lastTicket());
     m_backend.reset();
     m_sent.clear();
     m_nivelTransacao = 0;

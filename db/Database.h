@@ -131,6 +131,7 @@ private:
         int level;  // the transaction scope it belongs to (m_nivelTransacao when sent)
     };
     QVector<Sent> m_sent;  // sent and not collected yet, in order; guarded by m_mutex
+    Ticket m_lastTicket = 0;  // of connections gone, so that a new one's numbering goes on
     QStringList m_params;
     // A lost connection and its bounded back-off; guarded by m_mutex.
     bool m_lost = false;

@@ -209,6 +209,20 @@ QString translatePlain(const QVector<SqlToken> &toksOracle, BackendKind kind, Pr
                 out += QStringLiteral("(row_number() over ())");
                 continue;
             }
+            if (w == u"fetch" && !pg) {
+                // FETCH FIRST n ROWS ONLY, as Oracle and PostgreSQL say it; SQLite says LIMIT n.
+                const qsizetype primeiro = nextSignificant(toks, i + 1);
+                const qsizetype n = nextSignificant(toks, primeiro + 1);
+                const qsizetype linhas = nextSignificant(toks, n + 1);
+                const qsizetype so = nextSignificant(toks, linhas + 1);
+                if (so < toks.size() && (isWord(toks[primeiro], "first") || isWord(toks[primeiro], "next"))
+                    && toks[n].kind == Kind::Number && (isWord(toks[linhas], "rows") || isWord(toks[linhas], "row"))
+                    && isWord(toks[so], "only")) {
+                    out += QStringLiteral("limit ") + toks[n].text;
+                    i = so;
+                    continue;
+                }
+            }
             if (w == u"delete") {
                 out += t.text;
                 const qsizetype k = nextSignificant(toks, i + 1);

@@ -137,7 +137,12 @@ PostgresBackend::~PostgresBackend()
         PQfinish(m_conn);
         return;
     }
-    // A host's session goes on: it keeps none of this component's statements.
+    // A host's session goes on: it keeps none of this component's statements,
+    // and is left out of pipeline mode.
+    if (!m_onTheWay.empty())
+        abandonOnTheWay(QStringLiteral("componente encerrado"));
+    if (m_spoilt)
+        return;
     m_statements.forEach([this](const QByteArray &name) { m_dropped << name; });
     deallocateDropped();
 }
@@ -284,6 +289,7 @@ ResultSet PostgresBackend::execute(const PreparedStatement &stmt, const QVector<
     // Behind statements sent ahead: out with them, one wait for all.
     if (!m_onTheWay.empty())
         return receive(send(stmt, values));
+    checkUsable();
     Bound b = bind(values);
     const int n = int(values.size());
     const QByteArray sql = stmt.text.toUtf8();
@@ -295,6 +301,7 @@ ResultSet PostgresBackend::execute(const PreparedStatement &stmt, const QVector<
         count(&StatementCounters::executed);
         count(&StatementCounters::roundTrips);
         r = PQexecPrepared(m_conn, name.constData(), n, b.ptrs.data(), b.lengths.data(), b.formats.data(), 0);
+        answered();
         if (tentativa > 0 || !r || PQresultStatus(r) != PGRES_FATAL_ERROR)
             break;
         if (!forgetFailed(r, key))
@@ -328,6 +335,7 @@ QByteArray PostgresBackend::preparedName(const QByteArray &sql, const QByteArray
     // Preparing waits for the server on its own: the answers on the way are read first.
     if (!m_onTheWay.empty())
         readOnTheWay();
+    checkUsable();
     const QByteArray name = prepare(sql, types);
     if (auto dropped = m_statements.insert(key, name))
         m_dropped << *dropped;
@@ -349,6 +357,16 @@ bool PostgresBackend::forgetFailed(PGresult *r, const QByteArray &key)
         return true;
     }
     return false;
+}
+
+void PostgresBackend::checkUsable()
+{
+    if (m_spoilt)
+        throw ConnectionLost(QStringLiteral("Conexão com o banco de dados perdida: sessão abandonada"));
+    if (PQtransactionStatus(m_conn) != PQTRANS_INERROR)
+        m_blockError = nullptr;
+    else if (m_blockError)
+        std::rethrow_exception(m_blockError);
 }
 
 void PostgresBackend::startSending()
@@ -402,6 +420,26 @@ Ticket PostgresBackend::sendScript(const QString &sql)
     return t;
 }
 
+bool PostgresBackend::beginMayGoUnanswered()
+{
+    // A path a firewall cut or a host that restarted shows nothing until written
+    // to: after a pause the BEGIN is waited for instead.
+    constexpr auto kPausa = std::chrono::seconds(2);
+    if (m_spoilt || std::chrono::steady_clock::now() - m_lastAnswer > kPausa)
+        return false;
+    // A server that ended the session (a restart, an administrator) said so and
+    // closed the socket: read what is there, without a round trip.
+    for (int i = 0; i < 4 && PQstatus(m_conn) == CONNECTION_OK; ++i) {
+        pollfd p{PQsocket(m_conn), POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0)
+            break;
+        if (!PQconsumeInput(m_conn))
+            break;
+    }
+    checkConnection(errorText(m_conn));
+    return true;
+}
+
 ResultSet PostgresBackend::receive(Ticket ticket)
 {
     if (!m_answers.contains(ticket) && !m_onTheWay.empty())
@@ -412,6 +450,7 @@ ResultSet PostgresBackend::receive(Ticket ticket)
 void PostgresBackend::readOnTheWay()
 {
     count(&StatementCounters::roundTrips);
+    answered();
     std::exception_ptr first;  // a block's first error stands for the refusals that follow it
     while (!m_onTheWay.empty()) {
         const OnTheWay w = m_onTheWay.front();  // a copy: popped below
@@ -447,12 +486,15 @@ void PostgresBackend::readOnTheWay()
             const bool refused = st == PGRES_PIPELINE_ABORTED || qstrcmp(PQresultErrorField(r, PG_DIAG_SQLSTATE), "25P02") == 0;
             if (!(refused && first))
                 first = std::make_exception_ptr(DatabaseError(msg));
+            if (!m_blockError)
+                m_blockError = first;
             answer = first;
         }
         m_answers.insert_or_assign(w.ticket, std::move(answer));
         m_onTheWay.pop_front();
     }
-    PQexitPipelineMode(m_conn);
+    if (!PQexitPipelineMode(m_conn))
+        m_spoilt = true;  // statements of its own would all be refused: opened again instead
 }
 
 void PostgresBackend::abandonOnTheWay(const QString &cause)
@@ -464,22 +506,10 @@ void PostgresBackend::abandonOnTheWay(const QString &cause)
     m_onTheWay.clear();
     // Refused while answers are unread: then the session is given up, and
     // reconnect opens a new one.
-    PQexitPipelineMode(m_conn);
+    if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF && !PQexitPipelineMode(m_conn))
+        m_spoilt = true;
 }
 
-void PostgresBackend::checkIdleSession()
-{
-    // A server that ended the session (a restart, an administrator) said so and
-    // closed the socket: read what is there, without a round trip.
-    for (int i = 0; i < 4 && PQstatus(m_conn) == CONNECTION_OK; ++i) {
-        pollfd p{PQsocket(m_conn), POLLIN, 0};
-        if (::poll(&p, 1, 0) <= 0)
-            break;
-        if (!PQconsumeInput(m_conn))
-            break;
-    }
-    checkConnection(errorText(m_conn));
-}
 
 QByteArray PostgresBackend::prepare(const QByteArray &sql, std::vector<Oid> types)
 {
@@ -525,8 +555,10 @@ void PostgresBackend::deallocateDropped()
 {
     if (m_dropped.isEmpty() || PQtransactionStatus(m_conn) != PQTRANS_IDLE)
         return;
-    for (const QByteArray &name : std::as_const(m_dropped))
+    for (const QByteArray &name : std::as_const(m_dropped)) {
+        count(&StatementCounters::roundTrips);
         PQclear(PQexec(m_conn, ("DEALLOCATE " + name).constData()));  // one the server forgot is gone anyway
+    }
     m_dropped.clear();
 }
 
@@ -545,8 +577,11 @@ void PostgresBackend::executeScript(const QString &sql)
 {
     if (!m_onTheWay.empty())
         readOnTheWay();
+    if (m_spoilt)
+        throw ConnectionLost(QStringLiteral("Conexão com o banco de dados perdida: sessão abandonada"));
     count(&StatementCounters::roundTrips);
     PGresult *r = PQexec(m_conn, sql.toUtf8().constData());
+    answered();
     const std::unique_ptr<PGresult, void (*)(PGresult *)> guard(r, PQclear);
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
@@ -587,6 +622,7 @@ void PostgresBackend::rememberSession()
     // What a login sets up and a new server session would lack: settings the
     // session changed (formats, search path), the company and the role.
     // Unnamed: the session's own bookkeeping takes no place among the cached statements.
+    count(&StatementCounters::roundTrips);
     PGresult *r = PQexec(m_conn,
                          "SELECT name, setting FROM pg_settings WHERE source = 'session' AND name <> 'role'\n"
                          "UNION ALL SELECT 'tervo_pkg.empresa', current_setting('tervo_pkg.empresa', true)\n"
@@ -611,6 +647,7 @@ void PostgresBackend::reconnect()
 {
     abandonOnTheWay(QStringLiteral("sessão aberta de novo"));
     m_answers.clear();
+    m_blockError = nullptr;
     if (!PQresetStart(m_conn))
         throw ConnectionLost(QStringLiteral("Sem conexão com o banco de dados: ") + errorText(m_conn).simplified());
     const QDeadlineTimer deadline(kReconnectMs);
@@ -625,10 +662,12 @@ void PostgresBackend::reconnect()
     setSocketTimeouts();
     if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF)
         PQexitPipelineMode(m_conn);
+    m_spoilt = PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF;
     forgetStatements();  // the new session knows none of the old one's
     executeScript(sessionScopeScript(BackendKind::Postgres));
     for (const auto &[name, value] : std::as_const(m_sessionSettings)) {
         const char *values[2] = {name.constData(), value.constData()};
+        count(&StatementCounters::roundTrips);
         PGresult *r = PQexecParams(m_conn, "SELECT set_config($1, $2, false)", 2, nullptr, values, nullptr, nullptr, 0);
         const std::unique_ptr<PGresult, void (*)(PGresult *)> guard(r, PQclear);
         if (!r || PQresultStatus(r) != PGRES_TUPLES_OK) {

@@ -8,7 +8,9 @@
 
 #include <QList>
 
+#include <chrono>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -39,7 +41,7 @@ public:
     Ticket sendScript(const QString &sql) override;
     ResultSet receive(Ticket ticket) override;
     bool errorSpoilsTransaction() const override { return true; }
-    void checkIdleSession() override;
+    bool beginMayGoUnanswered() override;
     void executeScript(const QString &sql) override;
     QString sessionUser() override;
     bool transactionFailed() const override;
@@ -70,6 +72,10 @@ private:
     void sent(bool ok, OnTheWay w);
     /// After a prepared statement failed: the cache forgets what the server no longer has.
     bool forgetFailed(pg_result *r, const QByteArray &key);
+    /// Before a statement of its own: throws the block's first error when the
+    /// block is spoilt, ConnectionLost when the session was given up.
+    void checkUsable();
+    void answered() { m_lastAnswer = std::chrono::steady_clock::now(); }
     /// Reads every answer on the way, in order, into the kept answers: one wait.
     void readOnTheWay();
     /// The connection broke: what was on the way is lost with it.
@@ -83,6 +89,13 @@ private:
     LruCache<QByteArray, QByteArray> m_statements{kCachedStatements};
     QByteArrayList m_dropped;  // names pushed out of the cache, still on the server
     std::deque<OnTheWay> m_onTheWay;  // sent, answers not read yet, in order
+    // The first error of the open transaction block, read with a sent statement's
+    // answer: what a later statement in the spoilt block reports instead of the
+    // server's "current transaction is aborted".
+    std::exception_ptr m_blockError;
+    // Pipeline mode could not be left: the session is given up as lost.
+    bool m_spoilt = false;
+    std::chrono::steady_clock::time_point m_lastAnswer;  // when the server last answered
     // Names unique on the connection, which a host may share among several components.
     QByteArray m_namePrefix;
     quint64 m_nextName = 0;

@@ -129,7 +129,8 @@ void Query::Open()
 
 void Query::ExecSQL()
 {
-    const ResultSet rs = answer();
+    // Always runs: a write sent ahead is collected by its transaction's end, never taken for this one.
+    const ResultSet rs = run();
     m_rowsAffected = rs.rowsAffected;
 }
 

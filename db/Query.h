@@ -52,10 +52,10 @@ public:
     void Open();
     void ExecSQL();
     /// Sends the statement inside the open transaction without waiting for its
-    /// answer: the next Open or ExecSQL of the same text and values collects
-    /// it, sharing one wait for the server with what was sent before it. A
-    /// write never collected is by the transaction's end (its error fails the
-    /// commit). Outside a transaction (or for a text of several native
+    /// answer: the next Open of the same text and values collects it, sharing
+    /// one wait for the server with what was sent before it. A write is
+    /// collected by the transaction's end (its error fails the commit); ExecSQL
+    /// always runs the statement anew. Outside a transaction (or for a text of several native
     /// statements) it runs at once, and its error is thrown here.
     void Enviar();
     void Close();

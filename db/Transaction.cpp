@@ -32,12 +32,10 @@ Transaction::Transaction(Database &database) : m_database(database), m_lock(data
     bool enviado = false;
     const auto comecar = [this, &enviado](Backend &backend) {
         enviado = true;
-        if (backend.errorSpoilsTransaction()) {
-            // PostgreSQL: sent ahead, answered with the scope's first statement.
-            // A session the server ended while idle is found here still, so
-            // that the BEGIN can go to a new one.
-            if (m_nivel == 0)
-                backend.checkIdleSession();
+        // PostgreSQL: sent ahead, answered with the scope's first statement,
+        // unless the session was idle a while: then the BEGIN is waited for, so
+        // that a dead path is found here and the BEGIN goes to a new session.
+        if (backend.errorSpoilsTransaction() && (m_nivel > 0 || backend.beginMayGoUnanswered())) {
             const Ticket t = backend.sendScript(m_nivel == 0 ? QStringLiteral("BEGIN")
                                                             : QStringLiteral("SAVEPOINT ") + savepoint(m_nivel));
             m_database.m_sent.push_back({t, m_nivel + 1});

@@ -98,6 +98,8 @@ public:
     db::Query &q(const char *nome);
     /// Sets Q_Aux to the pre-label's look-up (step 4 of the checks); `enviar` sends it ahead.
     void enviarPreEtiqueta(double preEtiqueta, bool enviar = true);
+    /// Sets Q_Aux to the order item's state look-up; `enviar` sends it ahead.
+    void enviarSituacaoItem(qlonglong idItem, bool enviar = true);
     /// Waits until `pronto` holds; false when the run is asked to stop first.
     /// `pronto` is tried again whenever a mailbox of the window gets a value.
     bool esperar(const std::function<bool()> &pronto);

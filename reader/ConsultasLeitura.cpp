@@ -191,7 +191,8 @@ const QVector<ConsultaLeitura> &consultasDaLeitura()
             "  :sequencia_lote, :peso_limite_lote, :peso_produzido, :total_amostras, :situacao)"})},
         // The production date's pre-labels are those in its lots: a box weighed before
         // the day's start hour, or for an item of another day, has its lot's date, not
-        // the calendar day it was weighed on.
+        // the calendar day it was weighed on. Only the newest is read: the lot sums are
+        // worked out for it alone, not for every box of the day.
         {QStringLiteral("Q_PreEtiqueta"),
          L({"select pe.id_pre_etiqueta, pe.id_lote_separacao, pe.data_criacao DATA_CRIACAO,",
             "       pe.amostra_automatica AMOSTRA_AUTOMATICA, pe.data_separacao_amostra DATA_SEPARACAO_AMOSTRA,",
@@ -210,7 +211,8 @@ const QVector<ConsultaLeitura> &consultasDaLeitura()
             "   and (:ID_PRE_ETIQUETA = 0 or pe.id_pre_etiqueta = :ID_PRE_ETIQUETA)",
             "   and (:ID_TABELA_PCP = 0 or pe.id_tabela_pcp = :ID_TABELA_PCP)",
             "   and (:DATA_PRODUCAO is null or ls.data_lote = :DATA_PRODUCAO)",
-            " order by pe.id_lote_separacao desc, pe.id_pre_etiqueta desc"})},
+            " order by pe.id_lote_separacao desc, pe.id_pre_etiqueta desc",
+            " fetch first 1 rows only"})},
         {QStringLiteral("Q_AlteraPreEtiqueta"),
          L({"update tervo_pcp.pre_etiqueta set peso_liquido = :peso_liquido, tara = :tara, pecas = :pecas,",
             "       id_lote_separacao = :id_lote_separacao, data_criacao = :data_criacao,",

@@ -86,6 +86,20 @@ void CicloCaixa::enviarPreEtiqueta(double preEtiqueta, bool enviar)
         aux.Enviar();
 }
 
+void CicloCaixa::enviarSituacaoItem(qlonglong idItem, bool enviar)
+{
+    db::Query &aux = q("Q_Aux");
+    aux.Close();
+    aux.SQL() = QStringList{QStringLiteral(" SELECT i.situacao,"), QStringLiteral("        i.quantidade_produzida,"),
+                            QStringLiteral("        i.id_processo"), QStringLiteral("   FROM tervo_pcp.item_tabela_pcp i,"),
+                            QStringLiteral("        tervo_ven.produto p"),
+                            QStringLiteral("  WHERE i.sequencial_produto = p.sequencial_produto"),
+                            QStringLiteral("    AND i.id_item_tabela_pcp = :id_item_tabela_pcp")};
+    aux.ParamByName(QStringLiteral("id_item_tabela_pcp")) = idItem;
+    if (enviar)
+        aux.Enviar();
+}
+
 void CicloCaixa::ValidarCaixa()
 {
     if (!vERRO.isEmpty())
@@ -103,7 +117,8 @@ void CicloCaixa::ValidarCaixa()
     // 3. A box already registered. Not one whose lot entry was cancelled because
     // its label did not print: that box is registered when it is fed again.
     // Its look-ups go out together (3, 4, the line as the last box had it, the
-    // server's time) and are read in turn: one wait for the server, not four.
+    // server's time, the run's company parameters) and are read in turn: one
+    // wait for the server, not five.
     // What a rejection makes needless was only read.
     db::Query registrada;
     if (vERRO.isEmpty()) {
@@ -122,6 +137,12 @@ void CicloCaixa::ValidarCaixa()
         }
         m_relogio = ConsultaDataServidor();
         m_relogio->Enviar();
+        if (db::Query &empresa = q("Q_Empresa"); empresa.Active() && !empresa.Eof()) {
+            db::Query &parametros = q("Q_Parametros");
+            parametros.ParamByName(QStringLiteral("codigo_empresa")) =
+                empresa.FieldByName(QStringLiteral("codigo_empresa")).Value().toDouble();
+            parametros.Enviar();
+        }
         registrada.Open();
         if (!registrada.IsEmpty())
             erro(ErroEsteira::E0005);
@@ -327,6 +348,7 @@ void CicloCaixa::CarregaOrdemProducao(const QString &codigo)
     detalhes.ParamByName(QStringLiteral("ID_ITEM_TABELA_PCP")) = ordem.FieldByName(QStringLiteral("ID_ITEM_TABELA_PCP")).Value();
     detalhes.ParamByName(QStringLiteral("CODIGO_PRODUTO")) = codigo;
     detalhes.ParamByName(QStringLiteral("ORIGEM")) = Origem;
+    enviarSituacaoItem(qlonglong(idItem));  // one wait for both
     detalhes.Open();
     if (detalhes.IsEmpty()) {
         erro(ErroEsteira::E0006);
@@ -334,14 +356,8 @@ void CicloCaixa::CarregaOrdemProducao(const QString &codigo)
     }
     const auto campo = [&](const char *nome) { return detalhes.FieldByName(QLatin1String(nome)); };
 
+    enviarSituacaoItem(qlonglong(campo("id_item_tabela_pcp").AsInteger()), false);
     db::Query &aux = q("Q_Aux");
-    aux.Close();
-    aux.SQL() = QStringList{QStringLiteral(" SELECT i.situacao,"), QStringLiteral("        i.quantidade_produzida,"),
-                            QStringLiteral("        i.id_processo"), QStringLiteral("   FROM tervo_pcp.item_tabela_pcp i,"),
-                            QStringLiteral("        tervo_ven.produto p"),
-                            QStringLiteral("  WHERE i.sequencial_produto = p.sequencial_produto"),
-                            QStringLiteral("    AND i.id_item_tabela_pcp = :id_item_tabela_pcp")};
-    aux.ParamByName(QStringLiteral("id_item_tabela_pcp")) = qlonglong(campo("id_item_tabela_pcp").AsInteger());
     aux.Open();
     if (aux.FieldByName(QStringLiteral("situacao")).AsString() == QLatin1String("C")) {
         erro(ErroEsteira::E0016);

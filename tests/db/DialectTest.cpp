@@ -50,6 +50,11 @@ TEST(Dialect, TranslatesOracleFormsForEachBackend)
          "insert into tervo.x (a) values ($1)", "A"},
         {"SELECT ROWNUM -1 INDICE FROM t", "SELECT (row_number() over ()) -1 INDICE FROM t",
          "SELECT (row_number() over ()) -1 INDICE FROM t", ""},
+        // The first rows only: LIMIT on SQLite, as it stands on PostgreSQL.
+        {"select a from t order by a desc fetch first 1 rows only", "select a from t order by a desc limit 1",
+         "select a from t order by a desc fetch first 1 rows only", ""},
+        {"select a from t where :n = 1 FETCH NEXT 12 ROW ONLY", "select a from t where ?1 = 1 limit 12",
+         "select a from t where $1 = 1 FETCH NEXT 12 ROW ONLY", "N"},
         // One value for every occurrence; names match without regard to case.
         // DECODE matches null with null, as a CASE with IS NOT DISTINCT FROM does on PostgreSQL.
         {"decode(:Id,0,x,:ID) and :id2 = :id", "CASE WHEN ?1 IS 0 THEN x ELSE ?1 END and ?2 = ?1",

@@ -220,4 +220,44 @@ TEST_P(TransactionTest, StatementsSentAheadShareOneWaitAndTheFirstOnesErrorFails
     EXPECT_FALSE(Transaction::abertaNestaThread());
 }
 
+TEST_P(TransactionTest, ASentStatementsFailureStopsTheWorkAndEveryLaterStatementTellsItsOwnCause)
+{
+    const auto enviar = [](int id) {
+        Query q;
+        q.Add(QStringLiteral("insert into tervo_pcp.lote_separacao (id_lote_separacao, sequencia_lote) values (:id, :id)"));
+        q.ParamByName(QStringLiteral("id")) = id;
+        q.Enviar();
+    };
+    inserir(1);
+    // A duplicate sent ahead, then a statement never prepared on this connection:
+    // the duplicate is what fails the work, on either backend.
+    try {
+        Transaction caixa;
+        enviar(1);
+        database->execute(QStringLiteral("select count(*) + 7 n from tervo_pcp.lote_separacao where sequencia_lote > :s"),
+                          {{QStringLiteral("s"), 0}});
+        inserir(2);
+        caixa.Commit();
+        ADD_FAILURE() << "the duplicate key went unnoticed";
+    } catch (const db::DatabaseError &e) {
+        EXPECT_FALSE(e.message().contains(QStringLiteral("aborted"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(ids(), QStringLiteral("1"));
+    if (GetParam() != test::Backend::Sqlite)
+        return;
+    // SQLite ends the whole transaction itself on some errors: nothing after one may run.
+    exec(QStringLiteral("CREATE TRIGGER tervo_teste_desfaz BEFORE INSERT ON \"tervo_pcp.lote_separacao\" "
+                        "WHEN NEW.id_lote_separacao = 3 BEGIN SELECT RAISE(ROLLBACK, 'desfeita'); END"));
+    EXPECT_THROW(
+        {
+            Transaction caixa;
+            inserir(10);
+            enviar(3);
+            inserir(11);
+            caixa.Commit();
+        },
+        db::DatabaseError);
+    EXPECT_EQ(ids(), QStringLiteral("1"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, TransactionTest, TERVO_BACKENDS);

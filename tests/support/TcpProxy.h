@@ -36,7 +36,8 @@ public:
     /// new ones closed at once.
     void refuse(bool on) { m_refuse = on; }
     /// Holds every byte this long in each direction before passing it on, as
-    /// a network between a station and its server does (0: none).
+    /// a network between a station and its server does (0: none). Not with
+    /// an armed cut, which it passes over; bytes held when a peer closes are dropped.
     void setLatency(std::chrono::microseconds oneWay) { m_latencyUs = oneWay.count(); }
     /// Whether an armed cut has happened.
     bool cut() const { return m_cut; }
