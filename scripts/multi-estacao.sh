@@ -176,10 +176,12 @@ read -r deadlocks0 commits0 < <(pg "select sum(deadlocks), (select wal_sync from
 
 # The controllers connect now and wait for the shared start, each line at its own phase.
 inicio=$(( $(agora_ms) + 8000 + 250 * stations ))
+# A plant that falls far behind is not waited for: no box is sent after twice the schedule and 20 s.
+limite=$(awk -v i="$inicio" -v b="$boxes" -v r="$rate" 'BEGIN { printf "%.0f", i + 2000 * b / r + 20000 }')
 sims=()
 for k in $(seq 1 "$stations"); do
   "$bin/tervo-sim-esteira" --protocolo torfresma --port $((portbase + k)) --count "$boxes" --first "${first[$k]}" --bad-every 0 \
-    --rate "$rate" --agenda --inicio $((inicio + RANDOM % periodo_ms)) --timeout 60000 --medir >"$work/sim-$k.log" 2>&1 &
+    --rate "$rate" --agenda --inicio $((inicio + RANDOM % periodo_ms)) --limite "$limite" --timeout 60000 --medir >"$work/sim-$k.log" 2>&1 &
   sims+=($!)
 done
 pids+=("${sims[@]}")
@@ -224,6 +226,8 @@ sort -k2,2g "$work/todos" | awk -v n="$stations" -v r="$rate" -v t="$(( ${fim:-0
     printf "%-8s %5s %6s %8.2f %10.2f %10.1f %8.1f %8.1f\n", "total", "", "", n * r, (t > 0 ? m / (t / 1000) : 0), v[int((m + 1) / 2)], v[p], v[m]
   }'
 echo "tempos de resposta contados do horário de cada caixa; \"envio\": a mediana contada do envio (sem a fila)"
+nao=$(sed -nE 's/^limite atingido: ([0-9]+) .*/\1/p' "$work"/sim-*.log | awk '{ s += $1 } END { print s + 0 }')
+[ "$nao" = 0 ] || echo "ATRASO: $nao caixas não enviadas (nenhuma depois de duas vezes o horário e 20 s); atendidas/s conta só as enviadas"
 
 # Lock waits: each sample's waiting sessions times the time to the next sample.
 awk -v caixas="$(wc -l <"$work/todos")" -v de="$r1" -v ate="$r2" '

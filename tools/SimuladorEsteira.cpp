@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -113,11 +114,19 @@ int torfresma(const QCommandLineParser &p)
                                 ? qMax<qint64>(0, (p.value(QStringLiteral("inicio")).toLongLong() - agoraMs) * 1000000)
                                 : 0;
     const double periodoNs = 1e9 / rate;
+    // A run that fell far behind its schedule stops sending: what it took by then is its figure.
+    const qint64 limiteNs = p.isSet(QStringLiteral("limite"))
+                                ? (p.value(QStringLiteral("limite")).toLongLong() - agoraMs) * 1000000
+                                : std::numeric_limits<qint64>::max();
     qint64 ultimaRespostaNs = inicioNs;
     int indice = 0;
     for (const QString &c : caixas) {
         QByteArray resposta;
         double ms = -1, msDaAgenda = -1;
+        if (agenda && linha.nsecsElapsed() > limiteNs) {
+            out << "limite atingido: " << caixas.size() - indice << " caixas não enviadas" << Qt::endl;
+            break;
+        }
         const qint64 devidaNs = inicioNs + qint64(periodoNs * indice++);
         if (agenda) {
             // A conveyor has one box on its scale at a time: the next goes at its
@@ -170,7 +179,7 @@ int torfresma(const QCommandLineParser &p)
     if (agenda) {
         // The boxes were offered over n periods; they were taken at that rate when
         // the last answer came within them.
-        const qint64 fimNs = qMax(ultimaRespostaNs, inicioNs + qint64(periodoNs * indice));
+        const qint64 fimNs = qMax(ultimaRespostaNs, inicioNs + qint64(periodoNs * indice));  // of the boxes sent
         const double segundos = double(fimNs - inicioNs) / 1e9;
         out << "agenda: " << indice << " caixas, oferta " << QString::number(rate, 'f', 2) << "/s, atendidas "
             << QString::number(segundos > 0 ? indice / segundos : 0, 'f', 2) << "/s; inicio_ms="
@@ -256,6 +265,9 @@ int main(int argc, char **argv)
                                                             "seu horário, ou ao chegar a resposta atrasada da anterior; com --medir, "
                                                             "o tempo conta do horário")},
                   {QStringLiteral("inicio"), QStringLiteral("Horário da primeira caixa da agenda, em ms desde 1970 (padrão: ao conectar)"),
+                   QStringLiteral("ms")},
+                  {QStringLiteral("limite"), QStringLiteral("Com --agenda, nenhuma caixa é enviada depois deste horário "
+                                                            "(ms desde 1970)"),
                    QStringLiteral("ms")},
                   {QStringLiteral("reenviar"), QStringLiteral("Quando a estação fecha a conexão sem responder (parada, "
                                                               "reciclagem), conecta de novo e reenvia a mesma caixa")}});
