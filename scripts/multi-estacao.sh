@@ -14,7 +14,7 @@
 #   multi-estacao.sh --db postgresql://... [--stations N] [--rate R] [--seconds S | --boxes M]
 #                    [--port-base P] [--init] [--save FILE]
 #
-# --rate 0 sends each box as soon as the one before is answered (flat out).
+# --rate is boxes a second a station (default 2.5, a line's pace; 0.1 to 1000).
 # --seconds gives each station R*S boxes. --save writes the report, with the
 # machine's load and the server's settings, to FILE and the answer time of
 # every box next to it (FILE.caixas.gz); it refuses a server without fsync.
@@ -45,14 +45,13 @@ case "$db" in postgresql://*|postgres://*) ;; *) echo "--db: a postgresql:// URL
 for n in "$stations" "$boxes" "$portbase" ${seconds:+"$seconds"}; do
   [[ "$n" =~ ^[0-9]+$ ]] || { echo "numbers only: $n" >&2; exit 2; }
 done
-[[ "$rate" =~ ^[0-9]+([.][0-9]+)?$ ]] || { echo "--rate: boxes a second, 0 for flat out" >&2; exit 2; }
+[[ "$rate" =~ ^[0-9]+([.][0-9]+)?$ ]] && awk -v r="$rate" 'BEGIN { exit !(r >= 0.1 && r <= 1000) }' \
+  || { echo "--rate: boxes a second a station, 0.1 to 1000" >&2; exit 2; }
 [ "$stations" -ge 1 ] && [ "$stations" -le 50 ] || { echo "--stations: 1 to 50" >&2; exit 2; }
 if [ -n "$seconds" ]; then
-  awk -v r="$rate" 'BEGIN { exit !(r > 0) }' || { echo "--seconds needs a --rate above 0" >&2; exit 2; }
   boxes=$(awk -v r="$rate" -v s="$seconds" 'BEGIN { b = r * s; printf "%d", b == int(b) ? b : int(b) + 1 }')
 fi
 [ "$boxes" -ge 1 ] || { echo "--boxes: at least 1" >&2; exit 2; }
-aberto=$(awk -v r="$rate" 'BEGIN { print (r > 0) ? 0 : 1 }')
 work=$(mktemp -d /tmp/tervo-multi.XXXXXX)
 pids=()
 cleanup() {
