@@ -75,6 +75,10 @@ fi
 [ "$(sql "select count(*) from tervo_pcp.linha_producao where id_linha_producao = 1")" = 1 ] \
   || { echo "no demo plant in the database (run with --init)" >&2; exit 2; }
 
+# The demo printer is a folder: this run's, removed with it.
+mkdir -p "$work/etiquetas"
+sql "update tervo_pcp.parametro_balanca set porta_impressora_1 = '$work/etiquetas' where estacao = 'ESTACAO01' and porta_impressora_1 like '/%'" >/dev/null
+
 # Lots that fill in four boxes, no samples: every few boxes a station opens a lot.
 sql "update tervo_pec.destino_abate set utiliza_separacao_lote = 1, qtde_maxima_kg_lote = 100, tempo_parada_lote = 1, utiliza_coleta_lote = 0, controle_lote_por_op = 0" >/dev/null
 
