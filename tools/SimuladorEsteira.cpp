@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -13,6 +14,9 @@
 #include <QTcpSocket>
 #include <QTextStream>
 #include <QThread>
+
+#include <ctime>
+#include <limits>
 
 namespace {
 
@@ -97,12 +101,39 @@ int torfresma(const QCommandLineParser &p)
     const int espera = p.value(QStringLiteral("timeout")).toInt();
     const bool medir = p.isSet(QStringLiteral("medir"));
     const bool reenviar = p.isSet(QStringLiteral("reenviar"));
+    const bool agenda = p.isSet(QStringLiteral("agenda"));
     const QByteArray aceita = tervo::toCp1252(QStringLiteral("200: Transação OK"));
     int ok = 0, rejeitadas = 0, reenvios = 0;
     QElapsedTimer relogio;
+    // The schedule's clock: box i is due at inicioNs + i / rate, in steady time,
+    // tied once to the wall clock so that several controllers can share a start.
+    QElapsedTimer linha;
+    linha.start();
+    const qint64 agoraMs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 inicioNs = p.isSet(QStringLiteral("inicio"))
+                                ? qMax<qint64>(0, (p.value(QStringLiteral("inicio")).toLongLong() - agoraMs) * 1000000)
+                                : 0;
+    const double periodoNs = 1e9 / rate;
+    // A run that fell far behind its schedule stops sending: what it took by then is its figure.
+    const qint64 limiteNs = p.isSet(QStringLiteral("limite"))
+                                ? (p.value(QStringLiteral("limite")).toLongLong() - agoraMs) * 1000000
+                                : std::numeric_limits<qint64>::max();
+    qint64 ultimaRespostaNs = inicioNs;
+    int indice = 0;
     for (const QString &c : caixas) {
         QByteArray resposta;
-        double ms = -1;
+        double ms = -1, msDaAgenda = -1;
+        if (agenda && linha.nsecsElapsed() > limiteNs) {
+            out << "limite atingido: " << caixas.size() - indice << " caixas não enviadas" << Qt::endl;
+            break;
+        }
+        const qint64 devidaNs = inicioNs + qint64(periodoNs * indice++);
+        if (agenda) {
+            // A conveyor has one box on its scale at a time: the next goes at its
+            // time, or when the late answer of the one before arrives.
+            if (const qint64 falta = devidaNs - linha.nsecsElapsed(); falta > 0)
+                QThread::usleep(ulong(falta / 1000));
+        }
         if (reenviar && s.state() != QAbstractSocket::ConnectedState) {
             s.abort();  // closed by the station after its last answer
             if (!conectar())
@@ -115,6 +146,8 @@ int torfresma(const QCommandLineParser &p)
             // The answer has no line end: it is complete once nothing more arrives for a moment.
             if (s.waitForReadyRead(espera)) {
                 ms = double(relogio.nsecsElapsed()) / 1e6;
+                ultimaRespostaNs = linha.nsecsElapsed();
+                msDaAgenda = double(ultimaRespostaNs - devidaNs) / 1e6;
                 resposta = s.readAll();
                 while (!(medir && resposta == aceita) && s.waitForReadyRead(100))
                     resposta += s.readAll();
@@ -130,16 +163,29 @@ int torfresma(const QCommandLineParser &p)
         }
         const QString texto = tervo::fromCp1252(resposta);
         out << c << " -> " << (texto.isEmpty() ? QStringLiteral("(sem resposta)") : texto);
-        if (medir)
+        if (medir && agenda)  // from the box's due time, so that a queue behind a slow answer shows
+            out << " [envio " << QString::number(ms, 'f', 2) << " ms] [" << QString::number(msDaAgenda, 'f', 2) << " ms]";
+        else if (medir)
             out << " [" << QString::number(ms, 'f', 2) << " ms]";
         out << Qt::endl;
         (texto.startsWith(QLatin1String("200")) ? ok : rejeitadas)++;
-        QThread::msleep(ulong(1000.0 / rate));
+        if (!agenda)
+            QThread::msleep(ulong(1000.0 / rate));
     }
     out << ok << " aceitas, " << rejeitadas << " rejeitadas";
     if (reenviar)
         out << ", " << reenvios << " reenvios";
     out << Qt::endl;
+    if (agenda) {
+        // The boxes were offered over n periods; they were taken at that rate when
+        // the last answer came within them.
+        const qint64 fimNs = qMax(ultimaRespostaNs, inicioNs + qint64(periodoNs * indice));  // of the boxes sent
+        const double segundos = double(fimNs - inicioNs) / 1e9;
+        out << "agenda: " << indice << " caixas, oferta " << QString::number(rate, 'f', 2) << "/s, atendidas "
+            << QString::number(segundos > 0 ? indice / segundos : 0, 'f', 2) << "/s; inicio_ms="
+            << agoraMs + inicioNs / 1000000 << " fim_ms=" << agoraMs + fimNs / 1000000
+            << " cpu_ms=" << qint64(1000.0 * double(std::clock()) / CLOCKS_PER_SEC) << Qt::endl;
+    }
     return 0;
 }
 
@@ -215,6 +261,14 @@ int main(int argc, char **argv)
                    QStringLiteral("ms"), QStringLiteral("20000")},
                   {QStringLiteral("medir"), QStringLiteral("Mostra o tempo de cada resposta; um \"200: Transação OK\" "
                                                            "completo não espera por mais texto")},
+                  {QStringLiteral("agenda"), QStringLiteral("Caixas em horário fixo, --rate por segundo (torfresma): cada uma no "
+                                                            "seu horário, ou ao chegar a resposta atrasada da anterior; com --medir, "
+                                                            "o tempo conta do horário")},
+                  {QStringLiteral("inicio"), QStringLiteral("Horário da primeira caixa da agenda, em ms desde 1970 (padrão: ao conectar)"),
+                   QStringLiteral("ms")},
+                  {QStringLiteral("limite"), QStringLiteral("Com --agenda, nenhuma caixa é enviada depois deste horário "
+                                                            "(ms desde 1970)"),
+                   QStringLiteral("ms")},
                   {QStringLiteral("reenviar"), QStringLiteral("Quando a estação fecha a conexão sem responder (parada, "
                                                               "reciclagem), conecta de novo e reenvia a mesma caixa")}});
     p.process(app);

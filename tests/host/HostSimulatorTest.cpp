@@ -2,8 +2,10 @@
 #include "TcpClient.h"
 #include "TcpSink.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 
 using namespace tervo;
 
@@ -57,6 +59,39 @@ TEST_P(HostSimulatorTest, TorfresmaControllerSimulator)
     EXPECT_EQ(count("select count(*) from tervo_pcp.lote_entrada"), 4);
     EXPECT_EQ(count("select count(*) from tervo_pcp.producao_automatica where mensagem_erro = 'Gerado Lote Entrada'"), 4);
     EXPECT_TRUE(printer.waitFor(6)) << "four box labels and two error labels";
+}
+
+TEST_P(HostSimulatorTest, TorfresmaControllerOnAFixedScheduleStopsSendingPastItsLimit)
+{
+    // The plant benchmark's controller: boxes at their due times, the answer time
+    // counted from them; past its limit it sends nothing more and says so.
+    const quint16 port = test::closedPort();
+    exec(QStringLiteral("update tervo_pcp.linha_producao set port_automatizacao = :p where id_linha_producao = 1"),
+         {{QStringLiteral("p"), int(port)}});
+    iniciarHost(host);
+    const auto rodar = [&](int caixas, qint64 primeira, qint64 limiteMs) {
+        QProcess sim;
+        sim.start(bin("tervo-sim-esteira"),
+                  {QStringLiteral("--protocolo"), QStringLiteral("torfresma"), QStringLiteral("--port"), QString::number(port),
+                   QStringLiteral("--count"), QString::number(caixas), QStringLiteral("--first"), QString::number(primeira),
+                   QStringLiteral("--bad-every"), QStringLiteral("0"), QStringLiteral("--rate"), QStringLiteral("7"),
+                   QStringLiteral("--agenda"), QStringLiteral("--limite"), QString::number(limiteMs), QStringLiteral("--medir"),
+                   QStringLiteral("--timeout"), QStringLiteral("15000")});
+        EXPECT_TRUE(sim.waitForFinished(60000));
+        return QString::fromUtf8(sim.readAllStandardOutput());
+    };
+    const qint64 agora = QDateTime::currentMSecsSinceEpoch();
+    const QString out = rodar(5, 56789, agora + 3600 * 1000);
+    EXPECT_TRUE(out.contains(QStringLiteral("5 aceitas, 0 rejeitadas"))) << out.toStdString() << host.readAll().toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("agenda: 5 caixas, oferta 7.00/s"))) << out.toStdString();
+    EXPECT_EQ(out.count(QRegularExpression(QStringLiteral("-> 200: .* \\[envio [0-9.]+ ms\\] \\[[0-9.]+ ms\\]\\n"))), 5)
+        << out.toStdString();
+    EXPECT_EQ(count("select count(*) from tervo_pcp.lote_entrada"), 5);
+
+    const QString tarde = rodar(4, 56795, agora - 1000);
+    EXPECT_TRUE(tarde.contains(QStringLiteral("limite atingido: 4 caixas não enviadas"))) << tarde.toStdString();
+    EXPECT_TRUE(tarde.contains(QStringLiteral("0 aceitas, 0 rejeitadas"))) << tarde.toStdString();
+    EXPECT_EQ(count("select count(*) from tervo_pcp.lote_entrada"), 5) << "nothing sent past the limit";
 }
 
 TEST_P(HostSimulatorTest, TorfresmaControllerThatSendsAgainThroughRecyclesEverySecond)
