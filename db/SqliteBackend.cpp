@@ -234,8 +234,10 @@ SqliteBackend::~SqliteBackend()
 std::unique_ptr<SqliteBackend> SqliteBackend::open(const QString &path, const QString &user, bool create)
 {
     sqlite3 *db = nullptr;
+    // No mutex of SQLite's own: the owning Database serialises every call, and a
+    // whole-day read would otherwise lock once per column read.
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0),
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0),
                                    nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
