@@ -21,8 +21,9 @@ namespace {
 // The unary plus keeps SQLite off the pre-label index for the rows without one:
 // they share one key (null) across every day.
 // The two halves never share a record (with a pre-label or without), so they are
-// appended as they come, not compared column by column. The unary plus on the
-// key keeps SQLite from reading the whole key in order to spare the final sort.
+// appended as they come, not compared column by column. Nor are they sorted:
+// the monitor's model keeps its rows in id order itself, for a fraction of what
+// sorting whole rows by a numeric key costs PostgreSQL.
 // Each row carries the statement's own horizon of change counters (see
 // tervo_pcp.pkg_producao_automatica.horizonte_versao): the next refresh reads from it.
 // `periodo` and `filtro` read the production record by the alias %1.
@@ -38,7 +39,7 @@ QStringList monitor(const char *periodo, const char *filtro)
     // A record whose lot entry was cancelled for its label says so, with the
     // reason. The cancellations of the records read are gathered once, not
     // looked up record by record.
-    QStringList sql = L({"select +pa.id_producao_automatica id_producao_automatica, cast(pa.id_pre_etiqueta as varchar(20)) id_pre_etiqueta,",
+    QStringList sql = L({"select pa.id_producao_automatica, cast(pa.id_pre_etiqueta as varchar(20)) id_pre_etiqueta,",
                          "       pa.id_linha_producao,", dataCriacao,
                          "       pa.mensagem_erro || case when c.motivo is not null then ' (cancelado: ' || c.motivo || ')' end"
                          " mensagem,",
@@ -67,14 +68,13 @@ QStringList monitor(const char *periodo, const char *filtro)
     sql << de(filtro, "pa");
     // A record without a pre-label is a time and a message: no box, so no order either.
     sql << L({"union all",
-              "select +pa.id_producao_automatica id_producao_automatica, null, pa.id_linha_producao,", dataCriacao, " pa.mensagem_erro, null,",
+              "select pa.id_producao_automatica, null, pa.id_linha_producao,", dataCriacao, " pa.mensagem_erro, null,",
               "       null, null, null, null, null, null, null, null,", horizonte,
               "  from tervo_pcp.producao_automatica pa",
               " where +pa.id_pre_etiqueta is null"});
     sql << de(periodo, "pa");
     sql << L({"   and (:id_linha_producao = 0 or pa.id_linha_producao = :id_linha_producao)"});
     sql << de(filtro, "pa");
-    sql << QStringLiteral(" order by 1 desc");
     return sql;
 }
 } // namespace

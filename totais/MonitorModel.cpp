@@ -194,14 +194,17 @@ void MonitorModel::setLinhas(const db::ResultSet &linhas)
     m_linhas.reserve(size_t(linhas.rows.size()));
     m_horizonte = 0;
     lerHorizonte(linhas);
-    // The statement gives the newest first.
     m_totais.zerar();
-    for (auto linha = linhas.rows.crbegin(); linha != linhas.rows.crend(); ++linha) {
-        m_linhas.push_back(converter(*linha));
+    for (const auto &linha : linhas.rows) {
+        m_linhas.push_back(converter(linha));
         m_totais.somar(contagem(m_linhas.back()), +1);
     }
+    // Into id order, whatever order the statement gave: a reversal when the
+    // rows came newest first.
     const auto porId = [](const Linha &a, const Linha &b) { return a.id < b.id; };
-    if (!std::is_sorted(m_linhas.begin(), m_linhas.end(), porId))
+    if (std::is_sorted(m_linhas.rbegin(), m_linhas.rend(), porId))
+        std::reverse(m_linhas.begin(), m_linhas.end());
+    else if (!std::is_sorted(m_linhas.begin(), m_linhas.end(), porId))
         std::sort(m_linhas.begin(), m_linhas.end(), porId);
     endResetModel();
 }
