@@ -27,7 +27,8 @@ namespace {
 // PostgreSQL.
 // A record whose lot entry was cancelled for its label says so, with the
 // reason: the cancellations of the records read are gathered once, not looked
-// up record by record.
+// up record by record, from the records read (the cross join keeps them SQLite's
+// outer loop, read by their own index: the cancellations of every day are not).
 // Each row carries the statement's own horizon of change counters (see
 // tervo_pcp.pkg_producao_automatica.horizonte_versao): the next refresh reads from it.
 // `periodo` and `filtro` read the production record by the alias %1.
@@ -56,9 +57,9 @@ QStringList monitor(const char *periodo, const char *filtro)
         "  left join tervo_ven.produto pr on pr.sequencial_produto = pe.sequencial_produto",
         "  left join tervo_pcp.lote_entrada le on le.id_lote_entrada = pa.id_lote_entrada and pa.id_pre_etiqueta is not null",
         "  left join (select n.id_lote_entrada, max(n.motivo) motivo",
-        "               from tervo_pcp.lote_entrada_nao_impresso n",
-        "               join tervo_pcp.producao_automatica p on p.id_lote_entrada = n.id_lote_entrada",
-        "              where n.motivo is not null"});
+        "               from tervo_pcp.producao_automatica p",
+        "              cross join tervo_pcp.lote_entrada_nao_impresso n",
+        "              where n.id_lote_entrada = p.id_lote_entrada and n.motivo is not null"});
     sql << de(periodo, "p") << de(filtro, "p");
     sql << L({"              group by n.id_lote_entrada) c on c.id_lote_entrada = pa.id_lote_entrada",
               " where (pa.id_pre_etiqueta is null or (pr.sequencial_produto is not null and pa.origem_automatica = 1))"});
