@@ -1,7 +1,8 @@
 // The production monitor on a busy day: 20,000 production rows of the day
 // among 1,000,000, on SQLite and (with TERVO_BENCH_PG_URL) PostgreSQL. Measures
 // a whole-day reload and the incremental refresh after one box, each through
-// the grid's model and view, and prints the monitor statements' query plans.
+// the grid's model and view (the reload's statement and conversion apart, also
+// in this process's processor time), and prints the monitor statements' query plans.
 #include "ConsultasMonitor.h"
 #include "GradeMonitor.h"
 #include "Database.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -87,11 +89,29 @@ QString mediana(std::vector<double> ms)
              QString::number(ms.back(), 'f', 1));
 }
 
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double cronometrar(const std::function<void()> &f)
 {
     const auto t0 = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+/// Times `f` on the clock and, into `cpu`, on this thread's processor time: on a
+/// machine shared with other work the second says what the reload itself cost
+/// this process (a PostgreSQL server's own work is not in it).
+double cronometrar(const std::function<void()> &f, std::vector<double> &cpu)
+{
+    const double c0 = cpuMs();
+    const double ms = cronometrar(f);
+    cpu.push_back(cpuMs() - c0);
+    return ms;
 }
 
 void medir(const QString &nome, db::Database &d)
@@ -108,15 +128,17 @@ void medir(const QString &nome, db::Database &d)
         db::Query dia(d.databaseName()), novos(d.databaseName());
         dia.SQL() = ConsultasMonitor::mainTable();
         novos.SQL() = ConsultasMonitor::mainTableNovos();
-        std::vector<double> inteiro, incremental, consulta, conversao;
+        std::vector<double> inteiro, incremental, consulta, conversao, cpuConsulta, cpuConversao;
         for (int r = 0; r < kRodadas; ++r) {
             inteiro.push_back(cronometrar([&] {
-                consulta.push_back(cronometrar([&] {
-                    dia.Close();
-                    parametros(dia, linha);
-                    dia.Open();
-                }));
-                conversao.push_back(cronometrar([&] { modelo.setLinhas(dia.Rows()); }));
+                consulta.push_back(cronometrar(
+                    [&] {
+                        dia.Close();
+                        parametros(dia, linha);
+                        dia.Open();
+                    },
+                    cpuConsulta));
+                conversao.push_back(cronometrar([&] { modelo.setLinhas(dia.Rows()); }, cpuConversao));
                 QApplication::processEvents();
             }));
             // One more box of the line, and one shown row whose message changed.
@@ -139,7 +161,9 @@ void medir(const QString &nome, db::Database &d)
         out << nome << ", " << (linha == 0 ? QStringLiteral("todas as linhas") : QStringLiteral("linha 1")) << " ("
             << modelo.rowCount() << " linhas do dia): recarga do dia " << mediana(inteiro)
             << " (consulta " << mediana(consulta).section(u',', 0, 0) << ", conversão "
-            << mediana(conversao).section(u',', 0, 0) << ")"
+            << mediana(conversao).section(u',', 0, 0) << "; processador deste processo: consulta "
+            << mediana(cpuConsulta).section(u',', 0, 0) << ", conversão " << mediana(cpuConversao).section(u',', 0, 0)
+            << ")"
             << "; atualização incremental " << mediana(incremental) << " (" << kRodadas << " rodadas)\n";
     }
     plano(QStringLiteral("do dia"), d, ConsultasMonitor::mainTable(), false);

@@ -9,6 +9,7 @@ namespace tervo {
 namespace {
 
 enum Tipo : quint8 { Nulo, Real, Inteiro, Texto, Outro, Digitos };
+static_assert(Nulo == 0, "CelulasMonitor::nula");
 // Digit texts of up to 18 digits fit a qint64; the kind carries the length so
 // that leading zeros come back.
 constexpr int kMaxDigitos = 18;
@@ -39,7 +40,7 @@ bool soDigitos(const QString &t)
 
 } // namespace
 
-quint32 CelulasMonitor::texto(const QString &t)
+quint32 CelulasMonitor::guardarTexto(const QString &t)
 {
     const auto existente = m_posicao.constFind(t);
     if (existente != m_posicao.constEnd())
@@ -64,7 +65,7 @@ CelulasMonitor::Celula CelulasMonitor::guardar(const QVariant &v)
         const QString t = v.toString();
         if (soDigitos(t))
             return {t.toULongLong(), quint8(Digitos + t.size())};
-        return {texto(t), Texto};
+        return {guardarTexto(t), Texto};
     }
     default:
         m_outros.push_back(v);
@@ -88,6 +89,11 @@ QVariant CelulasMonitor::ler(quint64 valor, quint8 tipo) const
     default:
         return QString::number(valor).rightJustified(tipo - Digitos, u'0');
     }
+}
+
+const QString *CelulasMonitor::texto(quint64 valor, quint8 tipo) const
+{
+    return tipo == Texto ? &m_textos[qsizetype(valor)] : nullptr;
 }
 
 void CelulasMonitor::limpar()

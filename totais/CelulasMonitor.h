@@ -22,11 +22,15 @@ public:
     };
     Celula guardar(const QVariant &v);
     QVariant ler(quint64 valor, quint8 tipo) const;
+    static bool nula(quint8 tipo) { return tipo == 0; }
+    /// The stored text of a text cell, nullptr for a cell of another kind; its
+    /// place in the table is `valor` (the same text, the same place).
+    const QString *texto(quint64 valor, quint8 tipo) const;
     /// Forgets every stored text and value (the rows that used them are gone).
     void limpar();
 
 private:
-    quint32 texto(const QString &t);
+    quint32 guardarTexto(const QString &t);
 
     QStringList m_textos;
     QHash<QString, quint32> m_posicao;

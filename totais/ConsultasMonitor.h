@@ -5,8 +5,8 @@
 namespace tervo::ConsultasMonitor {
 
 /// The production monitor: every automatic production record of a day and
-/// line, newest first (`:data_criacao`, `:data_seguinte`, `:id_linha_producao`;
-/// line 0 is every line).
+/// line, in no particular order (`:data_criacao`, `:data_seguinte`,
+/// `:id_linha_producao`; line 0 is every line).
 QStringList mainTable();
 /// The same rows of the day and line written (inserted or changed) by a
 /// transaction that had not ended when a read saw the horizon `:horizonte`

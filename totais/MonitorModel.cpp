@@ -67,6 +67,20 @@ void MonitorModel::mapearColunas(const QStringList &colunas)
     m_colunaHorizonte = indice("horizonte");
 }
 
+namespace {
+constexpr int kColunaLiquido = 6, kColunaOp = 8, kColunaNumero = MonitorModel::kColunaNumero, kColunaMensagem = 10,
+              kColunaProduto = 2;
+}
+
+MonitorModel::MensagemLida MonitorModel::lerMensagem(const QVariant &mensagem)
+{
+    MensagemLida m;
+    m.codigo = codigoDaMensagem(mensagem);
+    m.cancelada = !db::isNullValue(mensagem) && mensagem.toString().contains(QLatin1String("(cancelado:"));
+    m.lida = true;
+    return m;
+}
+
 MonitorModel::Linha MonitorModel::converter(const QVector<QVariant> &linha)
 {
     static_assert(std::size(kColunas) == kColunasGrade, "a row keeps one cell per grid column");
@@ -77,6 +91,14 @@ MonitorModel::Linha MonitorModel::converter(const QVector<QVariant> &linha)
         const CelulasMonitor::Celula guardada = m_celulas.guardar(coluna >= 0 ? linha[coluna] : QVariant());
         l.valores[c] = guardada.valor;
         l.tipos[c] = guardada.tipo;
+    }
+    // A day repeats a few messages: each is read for the totals once.
+    if (const QString *texto = m_celulas.texto(l.valores[kColunaMensagem], l.tipos[kColunaMensagem])) {
+        const auto lugar = size_t(l.valores[kColunaMensagem]);
+        if (lugar >= m_mensagens.size())
+            m_mensagens.resize(lugar + 1);
+        if (!m_mensagens[lugar].lida)
+            m_mensagens[lugar] = lerMensagem(*texto);
     }
     const QVariant criacao = m_colunas[0] >= 0 ? linha[m_colunas[0]] : QVariant();
     if (criacao.typeId() == QMetaType::QDateTime) {
@@ -89,19 +111,16 @@ MonitorModel::Linha MonitorModel::converter(const QVector<QVariant> &linha)
     return l;
 }
 
-namespace {
-constexpr int kColunaLiquido = 6, kColunaOp = 8, kColunaNumero = MonitorModel::kColunaNumero, kColunaMensagem = 10,
-              kColunaProduto = 2;
-}
-
 ContagemLinha MonitorModel::contagem(const Linha &linha) const
 {
-    const QVariant mensagem = celula(linha, kColunaMensagem);
+    const quint64 valor = linha.valores[kColunaMensagem];
+    const bool guardada = m_celulas.texto(valor, linha.tipos[kColunaMensagem]) && valor < m_mensagens.size()
+                          && m_mensagens[size_t(valor)].lida;
+    const MensagemLida mensagem = guardada ? m_mensagens[size_t(valor)] : lerMensagem(celula(linha, kColunaMensagem));
     ContagemLinha c;
-    c.codigo = codigoDaMensagem(mensagem);
+    c.codigo = mensagem.codigo;
     // A box stands while its lot entry does: a cancelled one shows the reason.
-    c.aceita = c.codigo == 0 && !db::isNullValue(celula(linha, kColunaNumero))
-               && !mensagem.toString().contains(QLatin1String("(cancelado:"));
+    c.aceita = c.codigo == 0 && !CelulasMonitor::nula(linha.tipos[kColunaNumero]) && !mensagem.cancelada;
     if (c.aceita)
         c.gramas = qRound64(celula(linha, kColunaLiquido).toDouble() * 1000.0);
     return c;
@@ -166,19 +185,26 @@ void MonitorModel::setLinhas(const db::ResultSet &linhas)
     beginResetModel();
     mapearColunas(linhas.columns);
     m_linhas.clear();
-    m_linhas.shrink_to_fit();
+    // The room of the day before is kept for this one unless it is far larger:
+    // a reload then writes into memory it already has.
+    if (m_linhas.capacity() > 2 * size_t(linhas.rows.size()))
+        m_linhas.shrink_to_fit();
     m_celulas.limpar();
+    m_mensagens.clear();
     m_linhas.reserve(size_t(linhas.rows.size()));
     m_horizonte = 0;
     lerHorizonte(linhas);
-    // The statement gives the newest first.
     m_totais.zerar();
-    for (auto linha = linhas.rows.crbegin(); linha != linhas.rows.crend(); ++linha) {
-        m_linhas.push_back(converter(*linha));
+    for (const auto &linha : linhas.rows) {
+        m_linhas.push_back(converter(linha));
         m_totais.somar(contagem(m_linhas.back()), +1);
     }
+    // Into id order, whatever order the statement gave: a reversal when the
+    // rows came newest first.
     const auto porId = [](const Linha &a, const Linha &b) { return a.id < b.id; };
-    if (!std::is_sorted(m_linhas.begin(), m_linhas.end(), porId))
+    if (std::is_sorted(m_linhas.rbegin(), m_linhas.rend(), porId))
+        std::reverse(m_linhas.begin(), m_linhas.end());
+    else if (!std::is_sorted(m_linhas.begin(), m_linhas.end(), porId))
         std::sort(m_linhas.begin(), m_linhas.end(), porId);
     endResetModel();
 }

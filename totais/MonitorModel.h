@@ -81,6 +81,13 @@ private:
         QTime hora;  // of data_criacao
         QDate dia;
     };
+    /// What a message says for the totals, read once per distinct text.
+    struct MensagemLida {
+        int codigo = 0;
+        bool cancelada = false;
+        bool lida = false;
+    };
+    static MensagemLida lerMensagem(const QVariant &mensagem);
     Linha converter(const QVector<QVariant> &linha);
     ContagemLinha contagem(const Linha &linha) const;
     QVariant celula(const Linha &linha, int coluna) const { return m_celulas.ler(linha.valores[coluna], linha.tipos[coluna]); }
@@ -92,6 +99,7 @@ private:
 
     std::vector<Linha> m_linhas;  // oldest first: new records are appended, shown on top
     CelulasMonitor m_celulas;
+    std::vector<MensagemLida> m_mensagens;  // by the message's place in m_celulas' texts
     QVector<int> m_colunas;  // result column of each grid column
     int m_colunaId = -1, m_colunaHorizonte = -1;
     qint64 m_horizonte = 0;

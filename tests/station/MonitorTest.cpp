@@ -163,6 +163,47 @@ TEST_P(MonitorTest, ARecordWithoutAPreLabelShowsOnlyItsTimeAndMessage)
         EXPECT_TRUE(celula(0, coluna).isEmpty()) << "column " << coluna << ": " << celula(0, coluna).toStdString();
 }
 
+TEST_P(MonitorTest, ACancelledBoxShowsItsGreatestReasonAndNoOtherRecordTakesIt)
+{
+    const auto cancelar = [&](int loteEntrada, const QVariant &motivo) {
+        exec(QStringLiteral("insert into tervo_pcp.lote_entrada_nao_impresso (id_lote_entrada, motivo) values (:id, :motivo)"),
+             {{QStringLiteral("id"), loteEntrada}, {QStringLiteral("motivo"), motivo}});
+    };
+    const auto gerado = QStringLiteral("Gerado Lote Entrada");
+    registro(1, hoje, 1, gerado, QStringLiteral("00000000001"));
+    registro(2, hoje, 1, gerado, QStringLiteral("00000000002"));
+    registro(3, hoje, 1, gerado, QStringLiteral("00000000003"));
+    registro(4, hoje.addDays(-1), 1, gerado, QStringLiteral("00000000004"));
+    registro(5, hoje, 1, QStringLiteral("ERROR_9996: sem pré-etiqueta"));
+    // Box 1 cancelled twice (the greater reason shows), box 3 with no reason
+    // given, yesterday's box 4 cancelled, and the record without a pre-label
+    // pointing at box 1's lot entry: it still shows only its own message.
+    cancelar(1, QStringLiteral("01-Cancelada pelo operador"));
+    cancelar(1, QStringLiteral("04-Falha na impressão"));
+    cancelar(3, QVariant());
+    cancelar(4, QStringLiteral("04-Falha na impressão"));
+    exec(QStringLiteral("delete from tervo_pcp.lote_entrada where id_lote_entrada in (1, 3, 4)"));
+    exec(QStringLiteral("update tervo_pcp.producao_automatica set id_lote_entrada = 1 where id_producao_automatica = 5"));
+    window->btnatualizarClick();
+    const QStringList dia{QStringLiteral("ERROR_9996: sem pré-etiqueta"), gerado, gerado,
+                          QStringLiteral("Gerado Lote Entrada (cancelado: 04-Falha na impressão)")};
+    ASSERT_EQ(mensagens(), dia);
+    EXPECT_EQ(window->pnTotais->lblAceitas->text(), QStringLiteral("Aceitas: 1")) << "box 2 stands";
+
+    // Box 2 cancelled after the day was shown: the refresh reads it with its reason.
+    cancelar(2, QStringLiteral("02-Balança instável"));
+    exec(QStringLiteral("delete from tervo_pcp.lote_entrada where id_lote_entrada = 2"));
+    exec(QStringLiteral("update tervo_pcp.producao_automatica set mensagem_erro = mensagem_erro "
+                        "where id_producao_automatica = 2"));
+    ASSERT_TRUE(atualizarComoUmaCaixa());
+    QStringList depois = dia;
+    depois[2] = QStringLiteral("Gerado Lote Entrada (cancelado: 02-Balança instável)");
+    EXPECT_EQ(mensagens(), depois);
+    EXPECT_EQ(window->pnTotais->lblAceitas->text(), QStringLiteral("Aceitas: 0"));
+    window->btnatualizarClick();
+    EXPECT_EQ(mensagens(), depois) << "a whole reload shows the same";
+}
+
 TEST_P(MonitorTest, ABurstOfRequestsWhileTheWindowIsBusyRunsOneRefresh)
 {
     registro(1, hoje, 1, QStringLiteral("primeira"));
