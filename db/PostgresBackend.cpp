@@ -317,6 +317,8 @@ ResultSet PostgresBackend::execute(const PreparedStatement &stmt, const QVector<
     if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
         const QString msg = primaryMessage(m_conn, r);
         checkConnection(msg);
+        if (PQtransactionStatus(m_conn) == PQTRANS_INERROR)
+            m_blockError = std::make_exception_ptr(DatabaseError(msg));
         throw DatabaseError(msg);
     }
     if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
@@ -371,6 +373,8 @@ void PostgresBackend::checkUsable()
 
 void PostgresBackend::startSending()
 {
+    if (m_spoilt)
+        throw ConnectionLost(QStringLiteral("Conexão com o banco de dados perdida: sessão abandonada"));
     if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF)
         return;
     if (!PQenterPipelineMode(m_conn)) {
@@ -484,10 +488,13 @@ void PostgresBackend::readOnTheWay()
         } else {
             forgetFailed(r, w.key);
             const bool refused = st == PGRES_PIPELINE_ABORTED || qstrcmp(PQresultErrorField(r, PG_DIAG_SQLSTATE), "25P02") == 0;
-            if (!(refused && first))
+            // A refusal stands for the block's first error, read in this batch or an earlier one.
+            if (refused && !first)
+                first = m_blockError;
+            if (!(refused && first)) {
                 first = std::make_exception_ptr(DatabaseError(msg));
-            if (!m_blockError)
                 m_blockError = first;
+            }
             answer = first;
         }
         m_answers.insert_or_assign(w.ticket, std::move(answer));
