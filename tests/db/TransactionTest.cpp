@@ -243,8 +243,26 @@ TEST_P(TransactionTest, ASentStatementsFailureStopsTheWorkAndEveryLaterStatement
         EXPECT_FALSE(e.message().contains(QStringLiteral("aborted"))) << e.message().toStdString();
     }
     EXPECT_EQ(ids(), QStringLiteral("1"));
-    if (GetParam() != test::Backend::Sqlite)
+    if (GetParam() != test::Backend::Sqlite) {
+        // The next block's own failure, not the one before it, is what its refusals report.
+        try {
+            Transaction caixa;
+            try {
+                // Fails as it runs (a statement the server cannot prepare spoils nothing).
+                database->execute(QStringLiteral("select 1 / (count(*) - count(*)) z from tervo_pcp.lote_separacao"), {});
+            } catch (const db::DatabaseError &) {
+            }
+            enviar(20);
+            database->execute(QStringLiteral("select count(*) n from tervo_pcp.lote_separacao"), {});
+            caixa.Commit();
+            ADD_FAILURE() << "a spoilt block was committed";
+        } catch (const db::DatabaseError &e) {
+            EXPECT_FALSE(e.message().contains(QStringLiteral("duplicate"))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("aborted"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(ids(), QStringLiteral("1"));
         return;
+    }
     // SQLite ends the whole transaction itself on some errors: nothing after one may run.
     exec(QStringLiteral("CREATE TRIGGER tervo_teste_desfaz BEFORE INSERT ON \"tervo_pcp.lote_separacao\" "
                         "WHEN NEW.id_lote_separacao = 3 BEGIN SELECT RAISE(ROLLBACK, 'desfeita'); END"));
