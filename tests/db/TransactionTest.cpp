@@ -247,6 +247,7 @@ TEST_P(TransactionTest, ASentStatementsFailureStopsTheWorkAndEveryLaterStatement
         // The next block's own failure, not the one before it, is what its refusals report.
         try {
             Transaction caixa;
+            database->execute(QStringLiteral("select count(*) n from tervo_pcp.lote_separacao"), {});  // the BEGIN answered
             try {
                 // Fails as it runs (a statement the server cannot prepare spoils nothing).
                 database->execute(QStringLiteral("select 1 / (count(*) - count(*)) z from tervo_pcp.lote_separacao"), {});
