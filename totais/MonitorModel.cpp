@@ -130,16 +130,14 @@ double MonitorModel::caixasPorMinuto(const QDateTime &agora, int minutos) const
 {
     const QDateTime desde = agora.addSecs(-60 * minutos);
     int caixas = 0;
-    // Newest last, in id order: ids follow time but for a late commit or two,
-    // so the walk stops a minute past the window.
-    const QDateTime parada = desde.addSecs(-60);
-    for (auto it = m_linhas.crbegin(); it != m_linhas.crend(); ++it) {
-        if (!it->dia.isValid())
+    // The whole day, not a walk back that stops at the first older row: ids
+    // follow the records' times only as far as the writers' clocks and commits
+    // agree (a day's rows are a few thousand; this is a pass over them).
+    for (const auto &linha : m_linhas) {
+        if (!linha.dia.isValid())
             continue;
-        const QDateTime quando(it->dia, it->hora);
-        if (quando < parada)
-            break;
-        if (quando > desde && quando <= agora && contagem(*it).aceita)
+        const QDateTime quando(linha.dia, linha.hora);
+        if (quando > desde && quando <= agora && contagem(linha).aceita)
             ++caixas;
     }
     return minutos > 0 ? double(caixas) / minutos : 0.0;
