@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <utility>
 
 namespace tervo {
 
@@ -128,7 +129,9 @@ ContagemLinha MonitorModel::contagem(const Linha &linha) const
 
 double MonitorModel::caixasPorMinuto(const QDateTime &agora, int minutos) const
 {
-    const QDateTime desde = agora.addSecs(-60 * minutos);
+    const QDateTime inicio = agora.addSecs(-60 * minutos);
+    // Compared as date and time, without a date-time (and its time zone) per row.
+    const std::pair desde(inicio.date(), inicio.time()), ate(agora.date(), agora.time());
     int caixas = 0;
     // The whole day, not a walk back that stops at the first older row: ids
     // follow the records' times only as far as the writers' clocks and commits
@@ -136,8 +139,8 @@ double MonitorModel::caixasPorMinuto(const QDateTime &agora, int minutos) const
     for (const auto &linha : m_linhas) {
         if (!linha.dia.isValid())
             continue;
-        const QDateTime quando(linha.dia, linha.hora);
-        if (quando > desde && quando <= agora && contagem(linha).aceita)
+        const std::pair quando(linha.dia, linha.hora);
+        if (quando > desde && quando <= ate && contagem(linha).aceita)
             ++caixas;
     }
     return minutos > 0 ? double(caixas) / minutos : 0.0;

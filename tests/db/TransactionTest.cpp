@@ -25,6 +25,14 @@ protected:
         q.ParamByName(QStringLiteral("id")) = id;
         q.ExecSQL();
     }
+    /// The same row sent ahead (collected by the transaction's end).
+    static void enviar(int id)
+    {
+        Query q;
+        q.Add(QStringLiteral("insert into tervo_pcp.lote_separacao (id_lote_separacao, sequencia_lote) values (:id, :id)"));
+        q.ParamByName(QStringLiteral("id")) = id;
+        q.Enviar();
+    }
     QString ids()
     {
         const db::ResultSet rs =
@@ -148,12 +156,6 @@ TEST_P(TransactionTest, BulkWorkThroughTheComponentIsOneTransaction)
 
 TEST_P(TransactionTest, StatementsSentAheadShareOneWaitAndTheFirstOnesErrorFailsTheCommit)
 {
-    const auto enviar = [](int id) {
-        Query q;
-        q.Add(QStringLiteral("insert into tervo_pcp.lote_separacao (id_lote_separacao, sequencia_lote) values (:id, :id)"));
-        q.ParamByName(QStringLiteral("id")) = id;
-        q.Enviar();
-    };
     const bool servidor = GetParam() == test::Backend::Postgres;
     const QString contar = QStringLiteral("select count(*) n from tervo_pcp.lote_separacao where sequencia_lote < :ate");
     {
@@ -222,12 +224,6 @@ TEST_P(TransactionTest, StatementsSentAheadShareOneWaitAndTheFirstOnesErrorFails
 
 TEST_P(TransactionTest, ASentStatementsFailureStopsTheWorkAndEveryLaterStatementTellsItsOwnCause)
 {
-    const auto enviar = [](int id) {
-        Query q;
-        q.Add(QStringLiteral("insert into tervo_pcp.lote_separacao (id_lote_separacao, sequencia_lote) values (:id, :id)"));
-        q.ParamByName(QStringLiteral("id")) = id;
-        q.Enviar();
-    };
     inserir(1);
     // A duplicate sent ahead, then a statement never prepared on this connection:
     // the duplicate is what fails the work, on either backend.
